@@ -1,0 +1,68 @@
+#pragma once
+
+// Small ownership helpers around FFmpeg's C objects, shared by the media layer.
+
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+}
+
+namespace av::ffmpeg {
+
+struct InputContextDeleter {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct OutputContextDeleter {
+    void operator()(AVFormatContext* c) const
+    {
+        if (!c)
+            return;
+        if (c->pb && !(c->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ResamplerDeleter {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct FifoDeleter {
+    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
+};
+
+using InputContext = std::unique_ptr<AVFormatContext, InputContextDeleter>;
+using OutputContext = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
+using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+using Resampler = std::unique_ptr<SwrContext, ResamplerDeleter>;
+using Fifo = std::unique_ptr<AVAudioFifo, FifoDeleter>;
+
+inline Frame makeFrame() { return Frame(av_frame_alloc()); }
+inline Packet makePacket() { return Packet(av_packet_alloc()); }
+
+// FFmpeg's error code as text.
+std::string errorText(int code);
+
+// Opens a host file for reading (avformat_open_input + avformat_find_stream_info).
+// Null on failure; `error` receives FFmpeg's code when given.
+InputContext openInput(const std::string& hostPath, int* error = nullptr);
+
+// Routes FFmpeg's own messages into our log (warnings and worse only), once per process.
+void installLogRouting();
+
+}
