@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Log.h"
+
+// A test on the main run loop: the manual clock at 0, a fresh device root in a temporary folder
+// (removed afterwards), the log captured, and the run loop, the default notification centre and
+// the user defaults' registration domain cleared when the test ends.
+class MainLoopFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::filesystem::path& root() const { return m_root; }
+    ns::LogCapture& logs() { return *m_logs; }
+
+    // Advances the manual clock, running everything due on the way.
+    void runFor(double seconds);
+    // Pumps the loop until the condition holds; false after the real time-out.
+    bool runUntil(const std::function<bool()>& condition, double realTimeoutSeconds = 10.0);
+
+private:
+    std::filesystem::path m_root;
+    std::unique_ptr<ns::LogCapture> m_logs;
+};
