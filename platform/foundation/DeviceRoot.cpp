@@ -1,6 +1,7 @@
 #include "platform/foundation/DeviceRoot.h"
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -11,6 +12,23 @@ namespace {
 std::mutex g_lock;
 std::optional<std::filesystem::path> g_root; // guarded by g_lock
 std::optional<std::filesystem::path> g_data; // guarded by g_lock
+std::map<std::string, std::filesystem::path> g_mounts; // device point -> host folder; guarded by g_lock
+
+// The mount that holds a normalised device path, with the path's rest below its point.
+std::optional<std::pair<std::filesystem::path, std::string>> findMount(const std::string& normal)
+{
+    std::lock_guard guard(g_lock);
+    const std::pair<const std::string, std::filesystem::path>* best = nullptr;
+    for (auto& entry : g_mounts) {
+        const auto& point = entry.first;
+        bool inside = normal == point || (normal.size() > point.size() && normal.compare(0, point.size(), point) == 0 && normal[point.size()] == '/');
+        if (inside && (!best || point.size() > best->first.size()))
+            best = &entry;
+    }
+    if (!best)
+        return std::nullopt;
+    return std::make_pair(best->second, normal.substr(best->first.size()));
+}
 
 std::filesystem::path homeShare()
 {
@@ -71,14 +89,45 @@ std::optional<std::filesystem::path> DeviceRoot::hostPath(std::string_view devic
     auto normal = normalize(devicePath);
     if (!normal)
         return std::nullopt;
+    if (auto mount = findMount(*normal)) {
+        if (mount->second.empty())
+            return mount->first;
+        return mount->first / mount->second.substr(1);
+    }
     auto base = root();
     if (*normal == "/")
         return base;
     return base / normal->substr(1);
 }
 
+void DeviceRoot::mount(std::string_view devicePoint, std::filesystem::path hostFolder)
+{
+    auto point = normalize(devicePoint);
+    if (!point || *point == "/")
+        return;
+    std::lock_guard guard(g_lock);
+    g_mounts[*point] = std::move(hostFolder);
+}
+
+void DeviceRoot::unmountAll()
+{
+    std::lock_guard guard(g_lock);
+    g_mounts.clear();
+}
+
 std::optional<std::string> DeviceRoot::devicePath(const std::filesystem::path& host)
 {
+    {
+        auto normalHost = host.lexically_normal();
+        std::lock_guard guard(g_lock);
+        for (auto& [point, folder] : g_mounts) {
+            auto rel = normalHost.lexically_relative(folder.lexically_normal());
+            auto text = rel.generic_string();
+            if (rel.empty() || text.rfind("..", 0) == 0)
+                continue;
+            return text == "." ? point : point + "/" + text;
+        }
+    }
     auto base = root().lexically_normal();
     auto rel = host.lexically_normal().lexically_relative(base);
     if (rel.empty())

@@ -21,7 +21,13 @@ public:
     // None for a relative path or one that would leave the root.
     static std::optional<std::filesystem::path> hostPath(std::string_view devicePath);
 
-    // The device path of a host path under the root; none for a host path outside it.
+    // Lays a host folder into the device file system at a device path (the media library's
+    // music folder, say): paths at or below the mount point map into that folder, and ".." can't
+    // climb out of it. A later mount of the same point replaces the earlier one.
+    static void mount(std::string_view devicePoint, std::filesystem::path hostFolder);
+    static void unmountAll();
+
+    // The device path of a host path under the root or a mount; none for a host path outside them.
     static std::optional<std::string> devicePath(const std::filesystem::path& hostPath);
 
     // Lexical normalisation of an absolute device path ("/a/./b/../c" -> "/a/c"); none when ".."
