@@ -22,8 +22,10 @@ struct Error {
 
     std::string localizedDescription() const
     {
-        if (auto* s = Value(userInfo)["NSLocalizedDescription"].asString())
-            return *s;
+        if (auto it = userInfo.find("NSLocalizedDescription"); it != userInfo.end()) {
+            if (auto* s = it->second.asString())
+                return *s;
+        }
         return "The operation couldn\u2019t be completed. (" + domain + " error " + std::to_string(code) + ".)";
     }
 

@@ -315,6 +315,12 @@ void RunLoop::enqueue(std::function<void()> block)
     g_main_context_wakeup(g_main_context_default());
 }
 
+std::size_t RunLoop::pendingBlockCount() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->queue.size();
+}
+
 void RunLoop::addTimerForMode(std::shared_ptr<Timer> timer, RunLoopMode mode)
 {
     if (!timer || !timer->isValid())

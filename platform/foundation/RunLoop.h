@@ -63,6 +63,7 @@ public:
 
     // Queues a block for a later pass and wakes the loop. Thread-safe.
     void enqueue(std::function<void()> block);
+    std::size_t pendingBlockCount() const; // thread-safe
 
     // Timers. The loop holds a scheduled timer until it is invalidated.
     void addTimerForMode(std::shared_ptr<Timer> timer, RunLoopMode mode = RunLoopMode::Default);

@@ -59,6 +59,7 @@ void Timer::fire()
     if (!isValid())
         return;
     auto self = shared_from_this();
+    auto target = m_target; // the target outlives a call that invalidates the timer
     ++m_firing;
     if (m_action)
         m_action(*this);
