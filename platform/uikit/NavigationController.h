@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/Rect.h"
+#include "platform/uikit/ViewController.h"
+
+namespace ui {
+
+// A stack of screens under a navigation bar (and a toolbar, hidden unless asked for). The
+// stack changes at once when asked (viewControllers tells the new stack right away); the screen
+// shown follows with a transition: 0.35 s when animated, at the end of the run-loop pass when
+// not, appearance callbacks in the phone's order, the delegate told will-show and did-show.
+// The bar shows the top screen's navigation item, with a back button that pops; the toolbar
+// shows the top screen's toolbar items. A pan from the screen's left edge pops too, while the
+// interactive pop recogniser is enabled.
+class NavigationController : public ViewController {
+public:
+    static std::shared_ptr<NavigationController> init();
+    static std::shared_ptr<NavigationController> initWithRootViewController(const std::shared_ptr<ViewController>& root);
+    ~NavigationController() override;
+
+    std::string className() const override { return "UINavigationController"; }
+
+    void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
+    // The controller popped; empty when only the root is left.
+    std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
+    std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
+    // The controllers popped; empty when `controller` is not on the stack.
+    std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& controller, bool animated);
+    std::vector<std::shared_ptr<ViewController>> viewControllers() const;
+    void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated = false);
+    std::shared_ptr<ViewController> topViewController() const;
+    // The top controller, or what it presents.
+    std::shared_ptr<ViewController> visibleViewController() const;
+
+    std::shared_ptr<NavigationBar> navigationBar();
+    bool isNavigationBarHidden() const { return m_navigationBarHidden; }
+    void setNavigationBarHidden(bool hidden) { setNavigationBarHidden(hidden, false); }
+    void setNavigationBarHidden(bool hidden, bool animated);
+    std::shared_ptr<Toolbar> toolbar();
+    bool isToolbarHidden() const { return m_toolbarHidden; }
+    void setToolbarHidden(bool hidden) { setToolbarHidden(hidden, false); }
+    void setToolbarHidden(bool hidden, bool animated);
+
+    std::shared_ptr<GestureRecognizer> interactivePopGestureRecognizer();
+
+    std::shared_ptr<NavigationControllerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(const std::shared_ptr<NavigationControllerDelegate>& delegate) { m_delegate = delegate; }
+
+    // Rotation and the status bar follow the top screen.
+    bool shouldAutorotate() const override;
+    InterfaceOrientationMask supportedInterfaceOrientations() const override;
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
+    std::shared_ptr<ViewController> childViewControllerForStatusBarStyle() const override { return topViewController(); }
+
+    void loadView() override;
+    std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const override;
+
+    // Internal: lays out the bars and the top screen's view for the current orientation.
+    void layoutContainer();
+    // The area the top screen's view takes in the controller's view.
+    cg::Rect frameForContentController(const ViewController& controller);
+
+protected:
+    NavigationController();
+
+private:
+    class ContainerView;
+    friend class ContainerView;
+
+    void stackDidChange(bool animated);
+    void showTop(bool animated);
+    void updateBars();
+    void handleEdgePan(const std::shared_ptr<ScreenEdgePanGestureRecognizer>& recognizer);
+    void setStack(std::vector<std::shared_ptr<ViewController>> controllers);
+
+    std::weak_ptr<NavigationControllerDelegate> m_delegate;
+    std::shared_ptr<NavigationBar> m_navigationBar;
+    std::shared_ptr<Toolbar> m_toolbar;
+    std::shared_ptr<ScreenEdgePanGestureRecognizer> m_popRecognizer;
+    bool m_navigationBarHidden = false;
+    bool m_toolbarHidden = true;
+    std::shared_ptr<ViewController> m_shown; // the controller whose view is on screen
+};
+
+}
