@@ -323,6 +323,7 @@ void Object::willChangeValueForKey(const std::string& key)
 void Object::didChangeValueForKey(const std::string& key)
 {
     std::vector<Pending> pending;
+    bool unpaired = false;
     {
         std::lock_guard guard(g_lock);
         auto registry = g_registries.find(this);
@@ -333,9 +334,13 @@ void Object::didChangeValueForKey(const std::string& key)
                 stack->second.pop_back();
                 if (stack->second.empty())
                     registry->second.pending.erase(stack);
+            } else {
+                unpaired = registry->second.links.count(key) != 0;
             }
         }
     }
+    if (unpaired)
+        logf("<{}>: didChangeValueForKey(\"{}\") without willChangeValueForKey; observers are not told", fmt::ptr(this), key);
 
     for (auto& entry : pending) {
         auto observation = entry.observation.lock();

@@ -50,7 +50,8 @@ public:
 
     // The application: iterates GLib's main context until stop().
     void run();
-    void stop(); // any thread
+    // Ends run() (any thread). A stop asked for while the loop is not running ends the next run().
+    void stop();
     bool isRunning() const;
 
     // Work for the end of every pass (the user interface's layout and display). Observers run in

@@ -33,6 +33,11 @@ std::string lowercase(std::string text)
     return text;
 }
 
+Error writeError(const std::filesystem::path& path)
+{
+    return Error::make(kErrorDomain, kWriteError, fmt::format("The settings file {} couldn\u2019t be written.", path.string()));
+}
+
 // A text read as a number, the way settings are: leading spaces and a leading number; 0 when none.
 double leadingNumber(const std::string& text)
 {
@@ -212,12 +217,12 @@ std::optional<Error> UserDefaults::synchronize()
         out << std::get<std::string>(text) << '\n';
         out.close();
         if (!out)
-            return Error::make(kErrorDomain, kWriteError, fmt::format("The settings file {} couldn\u2019t be written.", path.string()));
+            return writeError(path);
     }
     std::filesystem::rename(temporary, path, ec);
     if (ec) {
         std::filesystem::remove(temporary, ec);
-        return Error::make(kErrorDomain, kWriteError, fmt::format("The settings file {} couldn\u2019t be written.", path.string()));
+        return writeError(path);
     }
     return std::nullopt;
 }

@@ -41,6 +41,11 @@ class Player : public Object {
 public:
     static std::shared_ptr<Player> make() { return std::shared_ptr<Player>(new Player()); }
     void setStatus(int status) { changeValueForKey("status", m_status, status); }
+    void setStatusWithoutWill(int status)
+    {
+        m_status = status;
+        didChangeValueForKey("status");
+    }
     void setPosition(Point p) { changeValueForKey("position", m_position, p); }
     void setCurrentItem(std::shared_ptr<Item> item) { changeValueForKey("currentItem", m_item, std::move(item)); }
     std::any valueForKey(const std::string& key) const override
@@ -204,6 +209,18 @@ TEST_F(ObjectTest, RemovingAnObservationThatDoesNotExistIsReported)
     EXPECT_TRUE(player->removeObserver(observer.get(), "status"));
     EXPECT_FALSE(player->removeObserver(observer.get(), "status")) << "removed twice";
     EXPECT_EQ(player->observationCount(), 0u);
+}
+
+TEST_F(ObjectTest, ADidChangeWithoutItsWillChangeIsLoggedAndNotReported)
+{
+    auto player = Player::make();
+    auto observer = Observer::make();
+    player->addObserver(observer, "status");
+    player->setStatusWithoutWill(4);
+    EXPECT_TRUE(observer->reports.empty());
+    EXPECT_TRUE(logs().contains("without willChangeValueForKey"));
+    player->setStatus(5);
+    EXPECT_EQ(observer->reports.size(), 1u);
 }
 
 TEST_F(ObjectTest, EachRegistrationIsReportedAndRemovedSeparately)

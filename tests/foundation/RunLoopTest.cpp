@@ -174,6 +174,21 @@ TEST_F(RunLoopTest, RunIteratesTheContextUntilStopped)
     EXPECT_FALSE(loop.isRunning());
 }
 
+TEST_F(RunLoopTest, OnTheRealClockTimersWakeTheBlockedLoop)
+{
+    ns::Clock::useReal();
+    bool fired = false;
+    Timer::scheduledTimerWithTimeInterval(0.02, nullptr, [&](Timer&) { fired = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return fired; }));
+
+    int ticks = 0;
+    Timer::scheduledTimerWithTimeInterval(0.01, nullptr, [&](Timer&) { ++ticks; }, {}, true);
+    double start = ns::Clock::now();
+    loop.runFor(0.05);
+    EXPECT_GE(ns::Clock::now(), start + 0.05);
+    EXPECT_GT(ticks, 0);
+}
+
 TEST_F(RunLoopTest, TimersOfTheDefaultModeWaitWhileTheLoopTracks)
 {
     record("default", 0.1);
