@@ -32,6 +32,13 @@ constexpr double kLongestWaitSeconds = 3600.0;
 
 std::atomic<std::thread::id> g_mainThread {};
 
+// The process's first thread is the main thread until another one attaches; static
+// initialisation runs on it.
+const bool g_mainThreadRecorded = [] {
+    g_mainThread.store(std::this_thread::get_id());
+    return true;
+}();
+
 struct LoopSource {
     GSource base;
     RunLoop* loop;
@@ -75,8 +82,6 @@ RunLoop& RunLoop::main()
     static RunLoop* const loop = [] {
         // Lives for the process: GLib's context keeps the source, which points back at the loop.
         auto* created = new RunLoop();
-        std::thread::id none {};
-        g_mainThread.compare_exchange_strong(none, std::this_thread::get_id());
 
         static GSourceFuncs funcs {};
         funcs.prepare = [](GSource* source, gint* timeout) -> gboolean {

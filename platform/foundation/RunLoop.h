@@ -29,10 +29,10 @@ enum class RunLoopMode {
 // Everything but wakeUp(), stop() and the queueing of blocks is for the main thread only.
 class RunLoop {
 public:
-    // The main thread's loop. The first thread that asks becomes the main thread.
+    // The main thread's loop. The main thread is the process's first thread.
     static RunLoop& main();
 
-    // Makes the calling thread the main thread (tests that start on a thread of their own).
+    // Makes the calling thread the main thread instead (tests that start on a thread of their own).
     static void attachToCurrentThread();
 
     // One pass, whether or not anything is due.

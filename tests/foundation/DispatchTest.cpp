@@ -17,6 +17,11 @@ using ns::RunLoop;
 
 using DispatchTest = MainLoopFixture;
 
+TEST(DispatchMainThreadTest, TheProcesssFirstThreadIsTheMainThreadWithoutAttaching)
+{
+    EXPECT_TRUE(ns::isMainThread());
+}
+
 TEST_F(DispatchTest, TheMainThreadIsTheLoopsThread)
 {
     EXPECT_TRUE(ns::isMainThread());
