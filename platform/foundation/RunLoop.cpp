@@ -67,6 +67,7 @@ struct RunLoop::State {
     bool inPass = false;
 };
 
+// Declared with the dispatch functions; the main thread's identity lives here, with the loop.
 bool isMainThread()
 {
     return g_mainThread.load() == std::this_thread::get_id();
@@ -76,6 +77,8 @@ RunLoop::RunLoop()
     : m_state(std::make_unique<State>())
 {
 }
+
+RunLoop::~RunLoop() = default;
 
 RunLoop& RunLoop::main()
 {

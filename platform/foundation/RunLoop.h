@@ -84,11 +84,11 @@ public:
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
 
+private:
     struct State;
 
-private:
     RunLoop();
-    ~RunLoop() = default;
+    ~RunLoop(); // the main loop lives for the process
 
     friend class Timer;
     void removeTimer(const Timer& timer);
