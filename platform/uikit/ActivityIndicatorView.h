@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/foundation/Timer.h"
 #include "platform/graphics/Color.h"
 #include "platform/uikit/View.h"
 
@@ -15,6 +16,7 @@ public:
     static std::shared_ptr<ActivityIndicatorView> init() { return initWithActivityIndicatorStyle(ActivityIndicatorViewStyleWhite); }
     static std::shared_ptr<ActivityIndicatorView> initWithFrame(const cg::Rect& frame);
     static std::shared_ptr<ActivityIndicatorView> initWithCoder(const Coder& coder);
+    ~ActivityIndicatorView() override;
 
     ActivityIndicatorViewStyle activityIndicatorViewStyle() const { return m_style; }
     void setActivityIndicatorViewStyle(ActivityIndicatorViewStyle style);
@@ -36,13 +38,18 @@ protected:
     ActivityIndicatorView() = default;
     void initializeWithFrame(const cg::Rect& frame) override;
     void initializeWithCoder(const Coder& coder) override;
+    void didMoveToWindow() override;
 
 private:
+    // A repeating redraw while it spins in a window.
+    void updateTimer();
+
     ActivityIndicatorViewStyle m_style = ActivityIndicatorViewStyleWhite;
     std::optional<cg::Color> m_color;
     bool m_hidesWhenStopped = true;
     bool m_animating = false;
     double m_startTime = 0;
+    std::shared_ptr<ns::Timer> m_timer;
 };
 
 }

@@ -78,7 +78,7 @@ public:
     // What a tap on the item's button does: sends the action with the item as sender.
     void sendAction();
 
-    // The text a system item shows ("Done", "Cancel", "Edit", ...); empty for spaces and icons.
+    // The text a system item shows ("Done", "Cancel", "+", a glyph for the icons); empty for spaces.
     static std::string titleForSystemItem(BarButtonSystemItem item);
 
     // The bar showing the item is told of changes through this (set by the bar).

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextStyle.h"
 #include "platform/uikit/View.h"
 
 namespace ui {
@@ -62,6 +63,12 @@ protected:
     void initializeWithCoder(const Coder& coder) override;
 
 private:
+    struct TextPlacement {
+        cg::TextStyle style;
+        cg::Rect rect;
+    };
+    TextPlacement placeText(const cg::Rect& rect, int numberOfLines) const;
+
     std::string m_text;
     cg::Font m_font = cg::Font::systemFontOfSize(17);
     cg::Color m_textColor = cg::Color::blackColor();

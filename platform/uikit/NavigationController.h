@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
 
     // Internal: lays out the bars and the top screen's view for the current orientation.
     void layoutContainer();
+    // Internal: the bars show the stack's items and the shown screen's toolbar items.
+    void updateBars();
+    // The controller whose view is on screen (the top one once its transition has run).
+    const std::shared_ptr<ViewController>& shownViewController() const { return m_shown; }
     // The area the top screen's view takes in the controller's view.
     cg::Rect frameForContentController(const ViewController& controller);
 
@@ -71,10 +76,12 @@ private:
     friend class ContainerView;
 
     void stackDidChange(bool animated);
-    void showTop(bool animated);
-    void updateBars();
+    // Shows the top controller with the appearance callbacks, then calls `finish`.
+    void transitionToTop(bool animated, std::function<void()> finish);
+    // Shows the top controller at once, without callbacks (off screen).
+    void showTopImmediately();
+    void installContentView(const std::shared_ptr<ViewController>& controller);
     void handleEdgePan(const std::shared_ptr<ScreenEdgePanGestureRecognizer>& recognizer);
-    void setStack(std::vector<std::shared_ptr<ViewController>> controllers);
 
     std::weak_ptr<NavigationControllerDelegate> m_delegate;
     std::shared_ptr<NavigationBar> m_navigationBar;

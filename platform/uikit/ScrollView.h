@@ -97,7 +97,6 @@ public:
     // point in the scroll view's coordinates that stays under the fingers.
     void pinch(double scale, cg::Point center);
 
-    void layoutSubviews() override;
 
 protected:
     ScrollView() = default;

@@ -29,7 +29,6 @@ public:
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
-    void touchesCancelled(const TouchSet& touches, const Event& event) override;
     void reset() override;
 
 protected:

@@ -23,8 +23,10 @@ namespace ui {
 // Initialisers are static factories (`View::initWithFrame`), and every subclass has the same
 // two: `initWithFrame(rect)` and the decoding `initWithCoder(coder)` that interface files use.
 // A subclass's factory constructs the object and runs `initializeWithFrame` or
-// `initializeWithCoder`, virtual steps that each class extends (base first) to make its own
-// subviews and read its properties.
+// `initializeWithCoder`, virtual steps that each class extends (base first): the first makes
+// the class's own subviews and defaults; the second runs the first with the file's frame, then
+// reads the file's properties and adds the subviews decoded for it. Set-up that must come after
+// those subviews (views added above them) belongs in the factory, after the step.
 //
 // Layout: `setNeedsLayout` asks for `layoutSubviews` at the end of the current pass of the main
 // run loop (or at once with `layoutIfNeeded`); a change of size re-lays the subviews by their

@@ -144,6 +144,10 @@ protected:
     // The outermost parent, which presents and is presented for the whole family.
     std::shared_ptr<ViewController> rootParent();
     std::shared_ptr<const ViewController> rootParent() const;
+    // Between will-appear and will-disappear: the view is on screen or coming.
+    bool isOnScreen() const { return m_appearance == Appearance::Appearing || m_appearance == Appearance::Appeared; }
+    // Puts the children in a new order (the same controllers).
+    void reorderChildViewControllers(std::vector<std::shared_ptr<ViewController>> order);
 
 private:
     enum class Appearance {
@@ -157,6 +161,9 @@ private:
     std::optional<std::filesystem::path> m_bundleFolder;
     std::shared_ptr<View> m_view;
     bool m_loadingView = false;
+    // The interface file's top-level objects, kept until viewDidLoad has run (weak outlets to
+    // views outside the tree can be used there).
+    std::vector<std::shared_ptr<View>> m_nibObjects;
     Appearance m_appearance = Appearance::Disappeared;
     bool m_appearanceAnimated = false;
 

@@ -90,6 +90,7 @@ private:
     void startNextTransition();
     void deliver(TouchPhase phase, const std::shared_ptr<Touch>& touch);
     void installRootView();
+    void drawStatusBar(cg::Context& context);
 
     std::shared_ptr<ViewController> m_rootViewController;
     std::weak_ptr<Responder> m_firstResponder;

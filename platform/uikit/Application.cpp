@@ -1,0 +1,170 @@
+#include "platform/uikit/Application.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/ApplicationDelegate.h"
+#include "platform/uikit/ClassRegistry.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
+
+namespace ui {
+
+std::shared_ptr<Application> Application::sharedApplication()
+{
+    static const std::shared_ptr<Application> application(new Application);
+    return application;
+}
+
+bool Application::launch(std::string_view delegateClassName, const ns::Dictionary& launchOptions)
+{
+    auto factory = ClassRegistry::shared().applicationDelegateClassNamed(delegateClassName);
+    if (!factory) {
+        ns::logf("Unable to instantiate the application delegate: no class is named \"{}\"", delegateClassName);
+        return false;
+    }
+    return launchWithDelegate(factory(), launchOptions);
+}
+
+bool Application::launchWithDelegate(std::shared_ptr<ApplicationDelegate> delegate, const ns::Dictionary& launchOptions)
+{
+    assertMainThread();
+    if (m_launched) {
+        ns::log("The application is already launched");
+        return false;
+    }
+    m_delegate = std::move(delegate);
+    m_launched = true;
+    m_state = ApplicationStateInactive;
+    auto self = sharedApplication();
+    if (m_delegate && !m_delegate->applicationDidFinishLaunchingWithOptions(self, launchOptions)) {
+        ns::log("The application delegate refused to finish launching");
+        return false;
+    }
+    post(kApplicationDidFinishLaunchingNotification);
+    m_state = ApplicationStateActive;
+    if (m_delegate)
+        m_delegate->applicationDidBecomeActive(self);
+    post(kApplicationDidBecomeActiveNotification);
+    return true;
+}
+
+void Application::sendToBackground()
+{
+    assertMainThread();
+    if (m_state == ApplicationStateBackground)
+        return;
+    auto self = sharedApplication();
+    if (m_state == ApplicationStateActive) {
+        if (m_delegate)
+            m_delegate->applicationWillResignActive(self);
+        post(kApplicationWillResignActiveNotification);
+    }
+    m_state = ApplicationStateBackground;
+    if (m_delegate)
+        m_delegate->applicationDidEnterBackground(self);
+    post(kApplicationDidEnterBackgroundNotification);
+}
+
+void Application::bringToForeground()
+{
+    assertMainThread();
+    if (m_state != ApplicationStateBackground)
+        return;
+    auto self = sharedApplication();
+    if (m_delegate)
+        m_delegate->applicationWillEnterForeground(self);
+    post(kApplicationWillEnterForegroundNotification);
+    m_state = ApplicationStateActive;
+    if (m_delegate)
+        m_delegate->applicationDidBecomeActive(self);
+    post(kApplicationDidBecomeActiveNotification);
+}
+
+void Application::terminate()
+{
+    assertMainThread();
+    auto self = sharedApplication();
+    if (m_launched) {
+        if (m_state == ApplicationStateActive) {
+            if (m_delegate)
+                m_delegate->applicationWillResignActive(self);
+            post(kApplicationWillResignActiveNotification);
+        }
+        if (m_delegate)
+            m_delegate->applicationWillTerminate(self);
+        post(kApplicationWillTerminateNotification);
+    }
+    m_launched = false;
+    m_state = ApplicationStateInactive;
+    ns::RunLoop::main().stop();
+}
+
+void Application::simulateMemoryWarning()
+{
+    auto self = sharedApplication();
+    if (m_delegate)
+        m_delegate->applicationDidReceiveMemoryWarning(self);
+    post(kApplicationDidReceiveMemoryWarningNotification);
+    for (auto& window : windows()) {
+        if (auto root = window->rootViewController())
+            root->forwardMemoryWarning();
+    }
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const
+{
+    std::vector<std::shared_ptr<Window>> result;
+    for (auto& weak : m_windows) {
+        if (auto window = weak.lock())
+            result.push_back(std::move(window));
+    }
+    return result;
+}
+
+void Application::registerWindow(const std::shared_ptr<Window>& window)
+{
+    std::erase_if(m_windows, [](const std::weak_ptr<Window>& weak) { return weak.expired(); });
+    m_windows.push_back(window);
+}
+
+bool Application::rotateToInterfaceOrientation(InterfaceOrientation orientation)
+{
+    auto window = keyWindow();
+    return window && window->rotateToInterfaceOrientation(orientation);
+}
+
+void Application::reset()
+{
+    m_delegate = nullptr;
+    m_windows.clear();
+    m_keyWindow.reset();
+    m_state = ApplicationStateInactive;
+    m_launched = false;
+    m_statusBarStyle = StatusBarStyleDefault;
+    m_statusBarHidden = false;
+    m_networkActivityIndicatorVisible = false;
+    m_idleTimerDisabled = false;
+}
+
+void Application::post(const char* name)
+{
+    ns::NotificationCenter::defaultCenter().postNotificationName(name, sharedApplication());
+}
+
+int ApplicationMain(int, char**, std::optional<std::string> principalClassName, std::string delegateClassName)
+{
+    if (principalClassName && *principalClassName != "UIApplication") {
+        ns::logf("Unable to instantiate the principal class \"{}\": only the application class itself is available", *principalClassName);
+        return 1;
+    }
+    auto application = Application::sharedApplication();
+    if (!application->launch(delegateClassName))
+        return 1;
+    ns::RunLoop::main().run();
+    return 0;
+}
+
+}

@@ -1,0 +1,11 @@
+#include "platform/uikit/Screen.h"
+
+namespace ui {
+
+Screen& Screen::mainScreen()
+{
+    static Screen screen;
+    return screen;
+}
+
+}
