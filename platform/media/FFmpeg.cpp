@@ -39,7 +39,7 @@ void installLogRouting()
     std::call_once(once, [] { av_log_set_callback(logCallback); });
 }
 
-InputContext openInput(const std::string& hostPath, int* error)
+InputContext openInput(const std::string& hostPath, int* error, bool findStreamInfo)
 {
     installLogRouting();
     AVFormatContext* raw = nullptr;
@@ -50,7 +50,7 @@ InputContext openInput(const std::string& hostPath, int* error)
         return nullptr;
     }
     InputContext context(raw);
-    rc = avformat_find_stream_info(context.get(), nullptr);
+    rc = findStreamInfo ? avformat_find_stream_info(context.get(), nullptr) : 0;
     if (rc < 0) {
         if (error)
             *error = rc;

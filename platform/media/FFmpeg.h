@@ -58,9 +58,10 @@ inline Packet makePacket() { return Packet(av_packet_alloc()); }
 // FFmpeg's error code as text.
 std::string errorText(int code);
 
-// Opens a host file for reading (avformat_open_input + avformat_find_stream_info).
+// Opens a host file for reading (avformat_open_input + avformat_find_stream_info; the latter,
+// which decodes a little of each stream, can be left out when the headers are enough).
 // Null on failure; `error` receives FFmpeg's code when given.
-InputContext openInput(const std::string& hostPath, int* error = nullptr);
+InputContext openInput(const std::string& hostPath, int* error = nullptr, bool findStreamInfo = true);
 
 // Routes FFmpeg's own messages into our log (warnings and worse only), once per process.
 void installLogRouting();
