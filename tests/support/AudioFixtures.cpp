@@ -98,11 +98,14 @@ std::string sourceFilter(const ToneSpec& spec)
 {
     if (spec.waveform == Waveform::Noise)
         return fmt::format("anoisesrc=d={}:c=white:r={}:a={}:seed=7", spec.duration, spec.sampleRate, spec.level);
+    const std::string expression = spec.waveform == Waveform::SilenceThenNoise
+        ? fmt::format("{}*if(lt(t\\,{})\\,0\\,2*random(0)-1)", spec.level, spec.duration / 2) // commas escaped for the filter graph
+        : fmt::format("{}*sin(2*PI*{}*t)", spec.level, spec.frequency);
     std::string expressions;
     for (int c = 0; c < spec.channels; ++c) {
         if (c)
             expressions += '|';
-        expressions += fmt::format("{}*sin(2*PI*{}*t)", spec.level, spec.frequency);
+        expressions += expression;
     }
     return fmt::format("aevalsrc={}:s={}:d={}", expressions, spec.sampleRate, spec.duration);
 }

@@ -20,7 +20,11 @@ enum class AudioFormat {
     WAV,          // 16-bit PCM
 };
 
-enum class Waveform { Sine, Noise };
+enum class Waveform {
+    Sine,
+    Noise,
+    SilenceThenNoise, // silent first half, white noise after: a VBR encoder's first frames are tiny
+};
 
 struct ToneSpec {
     AudioFormat format = AudioFormat::MP3CBR;
