@@ -46,6 +46,10 @@ struct AudioPlayback::Shared {
             }
             changed.wait_for(guard, std::chrono::milliseconds(50));
         }
+        // A patient device also learns at once whether the frames it took were the last ones,
+        // so that the end is reported at the clock's moment of the last frame.
+        while (patient && count == 0 && !finished && ns::Clock::realNow() < deadline)
+            changed.wait_for(guard, std::chrono::milliseconds(50));
         if (finished && count == 0 && !drainReported) {
             drainReported = true;
             notifyDrained(generation, !failed);
@@ -192,14 +196,19 @@ void AudioPlayback::pause()
     m_playing = false;
 }
 
-std::int64_t AudioPlayback::positionFrame()
+int AudioPlayback::sampleRate() const
+{
+    return m_shared->format.sampleRate;
+}
+
+std::int64_t AudioPlayback::currentFrame()
 {
     return m_anchorFrame + (m_output->framesConsumed() - m_anchorConsumed);
 }
 
 double AudioPlayback::currentSeconds()
 {
-    return m_shared->format.seconds(positionFrame());
+    return m_shared->format.seconds(currentFrame());
 }
 
 void AudioPlayback::seek(double seconds)
@@ -211,7 +220,7 @@ void AudioPlayback::seek(double seconds)
 void AudioPlayback::setTracks(std::vector<AudioDecoderTrack> tracks)
 {
     m_source.tracks = std::move(tracks);
-    restartAt(positionFrame());
+    restartAt(currentFrame());
 }
 
 void AudioPlayback::setVolume(float volume)
@@ -245,6 +254,7 @@ void AudioPlayback::restartAt(std::int64_t frame)
     request.source = m_source.file;
     request.tracks = m_source.tracks;
     request.startSeconds = m_shared->format.seconds(frame);
+    request.durationSeconds = std::max(0.0, m_source.durationSeconds - request.startSeconds);
     request.sampleRate = m_shared->format.sampleRate;
     request.channels = m_shared->format.channels;
     m_worker = std::thread([shared = m_shared, request = std::move(request), generation]() mutable {

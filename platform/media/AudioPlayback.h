@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     struct Source {
         std::filesystem::path file; // host path
         std::vector<AudioDecoderTrack> tracks; // none: every audio stream at full volume
+        // Where playback ends, in seconds of the file's timeline: the media's own duration,
+        // which leaves out an encoder's padding at the end.
+        double durationSeconds = std::numeric_limits<double>::infinity();
     };
 
     // Opens an output of the configured kind (AudioDevices). `onEnd` runs on the main thread
@@ -41,7 +45,10 @@ public:
 
     // Moves the play position (seconds of the file's timeline, from 0), to the exact frame.
     void seek(double seconds);
+    // The play position, in frames of the device format from the file's time zero.
+    std::int64_t currentFrame();
     double currentSeconds();
+    int sampleRate() const;
 
     // New streams or volumes, heard from the current position on.
     void setTracks(std::vector<AudioDecoderTrack> tracks);
@@ -58,7 +65,6 @@ protected:
     AudioPlayback(Source source, EndCallback onEnd);
 
 private:
-    std::int64_t positionFrame();
     // Stops the worker, empties the buffer and starts decoding from `frame`.
     void restartAt(std::int64_t frame);
     void stopWorker();
