@@ -39,18 +39,22 @@ void installLogRouting()
     std::call_once(once, [] { av_log_set_callback(logCallback); });
 }
 
-InputContext openInput(const std::string& hostPath, int* error, bool findStreamInfo)
+InputContext openInput(const std::string& hostPath, int* error, const InputOptions& options)
 {
     installLogRouting();
+    const AVInputFormat* format = options.format ? av_find_input_format(options.format) : nullptr;
+    AVDictionary* settings = nullptr;
+    av_dict_set(&settings, "protocol_whitelist", "file", 0);
     AVFormatContext* raw = nullptr;
-    int rc = avformat_open_input(&raw, hostPath.c_str(), nullptr, nullptr);
+    int rc = avformat_open_input(&raw, hostPath.c_str(), format, &settings);
+    av_dict_free(&settings);
     if (rc < 0) {
         if (error)
             *error = rc;
         return nullptr;
     }
     InputContext context(raw);
-    rc = findStreamInfo ? avformat_find_stream_info(context.get(), nullptr) : 0;
+    rc = options.findStreamInfo ? avformat_find_stream_info(context.get(), nullptr) : 0;
     if (rc < 0) {
         if (error)
             *error = rc;

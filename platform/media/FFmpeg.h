@@ -58,10 +58,17 @@ inline Packet makePacket() { return Packet(av_packet_alloc()); }
 // FFmpeg's error code as text.
 std::string errorText(int code);
 
-// Opens a host file for reading (avformat_open_input + avformat_find_stream_info; the latter,
-// which decodes a little of each stream, can be left out when the headers are enough).
+struct InputOptions {
+    // Decode a little of each stream to fill in what the headers leave out.
+    bool findStreamInfo = true;
+    // The demuxer to use ("mp3", "mov"...); none lets FFmpeg probe the content.
+    const char* format = nullptr;
+};
+
+// Opens a host file for reading (avformat_open_input, then avformat_find_stream_info unless
+// left out). Only local files can be reached, also from inside the file (playlists and the like).
 // Null on failure; `error` receives FFmpeg's code when given.
-InputContext openInput(const std::string& hostPath, int* error = nullptr, bool findStreamInfo = true);
+InputContext openInput(const std::string& hostPath, int* error = nullptr, const InputOptions& options = {});
 
 // Routes FFmpeg's own messages into our log (warnings and worse only), once per process.
 void installLogRouting();

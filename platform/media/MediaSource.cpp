@@ -136,6 +136,33 @@ Time durationOf(const AVFormatContext& context, const AVStream& stream, std::int
     return Time::zero();
 }
 
+// The demuxer for what we recognised, so that FFmpeg reads the file as that and nothing else.
+const char* demuxerOf(MediaSource::Kind kind)
+{
+    using Kind = MediaSource::Kind;
+    switch (kind) {
+    case Kind::MPEGAudio:
+        return "mp3";
+    case Kind::MPEG4:
+        return "mov";
+    case Kind::WAVE:
+        return "wav";
+    case Kind::AIFF:
+        return "aiff";
+    case Kind::CAF:
+        return "caf";
+    case Kind::FLAC:
+        return "flac";
+    case Kind::ADTS:
+        return "aac";
+    case Kind::AMR:
+        return "amr";
+    case Kind::MPEGProgram:
+        return "mpeg";
+    }
+    return nullptr;
+}
+
 // FFmpeg's generic tag names and the common keys they stand for.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kFFmpegCommonKeys = { {
     { "title", AVMetadataCommonKeyTitle },
@@ -194,7 +221,7 @@ MetadataItems MediaSource::metadata() const
 MetadataItems MediaSource::metadataFromFFmpeg() const
 {
     MetadataItems items;
-    auto input = ffmpeg::openInput(m_hostPath.string(), nullptr, false);
+    auto input = ffmpeg::openInput(m_hostPath.string(), nullptr, { false, demuxerOf(m_kind) });
     if (!input)
         return items;
     const AVDictionaryEntry* entry = nullptr;
@@ -222,7 +249,7 @@ std::optional<mpegaudio::StreamInfo> MediaSource::mpegAudio(mpegaudio::Scan scan
 
 std::variant<std::vector<MediaSource::Track>, MediaSource::Problem> MediaSource::tracks(bool precise) const
 {
-    auto input = ffmpeg::openInput(m_hostPath.string(), nullptr, false);
+    auto input = ffmpeg::openInput(m_hostPath.string(), nullptr, { false, demuxerOf(m_kind) });
     if (!input)
         return Problem::Damaged;
     if (needsStreamInfo(*input) && avformat_find_stream_info(input.get(), nullptr) < 0)
