@@ -6,12 +6,14 @@
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/services/HitBuilder.h"
 #include "platform/services/HitUploader.h"
 #include "platform/services/JSONLinesFile.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/Tracker.h"
+#include "platform/uikit/UIKitConstants.h"
 
 namespace services {
 
@@ -66,7 +68,7 @@ void Analytics::setDispatchInterval(double seconds)
         m_dispatchInterval = seconds;
     }
     stopDispatchTimer();
-    scheduleDispatchTimer();
+    armDispatch();
 }
 
 bool Analytics::trackUncaughtExceptions() const
@@ -113,9 +115,9 @@ void Analytics::enqueue(Hit hit)
         m_queue.push_back(std::move(hit));
     }
     if (ns::isMainThread())
-        scheduleDispatchTimer();
+        armDispatch();
     else
-        ns::dispatchAsyncMain([] { sharedInstance().scheduleDispatchTimer(); });
+        ns::dispatchAsyncMain([] { sharedInstance().armDispatch(); });
 }
 
 std::size_t Analytics::queuedHitCount() const
@@ -170,6 +172,9 @@ std::vector<Hit> Analytics::dispatchedHits()
 void Analytics::reset()
 {
     stopDispatchTimer();
+    for (const auto& token : m_lifecycleObservers)
+        ns::NotificationCenter::defaultCenter().removeObserver(token.get());
+    m_lifecycleObservers.clear();
     std::unique_ptr<HitUploader> uploader;
     {
         std::lock_guard guard(m_lock);
@@ -182,8 +187,14 @@ void Analytics::reset()
     // The uploader's thread is joined here, outside the lock.
 }
 
-void Analytics::scheduleDispatchTimer()
+void Analytics::armDispatch()
 {
+    if (m_lifecycleObservers.empty()) {
+        for (const char* name : { ui::kApplicationDidEnterBackgroundNotification, ui::kApplicationWillTerminateNotification }) {
+            m_lifecycleObservers.push_back(ns::NotificationCenter::defaultCenter().addObserverForName(name, nullptr,
+                [](const ns::Notification&) { sharedInstance().dispatch(); }));
+        }
+    }
     if (m_timer && m_timer->isValid())
         return;
     double interval = dispatchInterval();

@@ -14,8 +14,8 @@ class HitUploader;
 class Tracker;
 
 // The analytics client. Trackers queue hits here; the queue is dispatched every dispatch
-// interval by a repeating timer on the main run loop (so the clock in force drives it), or at
-// once with dispatch(). Dispatched hits go to the collection endpoint named by the user
+// interval by a repeating timer on the main run loop (so the clock in force drives it), when
+// the application enters the background or is about to end, or at once with dispatch(). Dispatched hits go to the collection endpoint named by the user
 // defaults (ServiceSettings' analyticsEndpoint) when there is one, else they are appended to
 // the hits file "analytics.jsonl" in the data folder: nothing leaves the machine unless an
 // endpoint is configured. A hit that cannot be written stays queued for the next dispatch.
@@ -64,9 +64,9 @@ private:
     Analytics();
     ~Analytics();
 
-    // Schedules the repeating dispatch timer when the interval asks for one and none runs.
-    // Main thread.
-    void scheduleDispatchTimer();
+    // Schedules the repeating dispatch timer when the interval asks for one and none runs, and
+    // starts observing the application's life cycle. Main thread.
+    void armDispatch();
     void stopDispatchTimer();
     static void reportUncaughtException();
 
@@ -77,6 +77,7 @@ private:
     std::vector<Hit> m_queue;                              // guarded by m_lock
     std::unique_ptr<HitUploader> m_uploader;               // guarded by m_lock
     std::shared_ptr<ns::Timer> m_timer;                    // main thread only
+    std::vector<std::shared_ptr<void>> m_lifecycleObservers; // main thread only: notification centre tokens
 };
 
 }

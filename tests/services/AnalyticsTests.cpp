@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/JSONSerialization.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/HitBuilder.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/services/Tracker.h"
+#include "platform/uikit/UIKitConstants.h"
 #include "services/LocalHTTPServer.h"
 #include "services/ServicesFixture.h"
 
@@ -79,6 +81,19 @@ TEST_F(AnalyticsTest, WithoutAnIntervalOnlyAnExplicitDispatchSendsHits)
     EXPECT_TRUE(Analytics::dispatchedHits().empty());
     analytics().dispatch();
     EXPECT_EQ(Analytics::dispatchedHits().size(), 1u);
+}
+
+TEST_F(AnalyticsTest, GoingToTheBackgroundOrEndingDispatchesAtOnce)
+{
+    analytics().setDispatchInterval(20.0);
+    auto tracker = makeTracker();
+    tracker->send(HitBuilder::createScreenView().build());
+    ns::NotificationCenter::defaultCenter().postNotificationName(ui::kApplicationDidEnterBackgroundNotification);
+    EXPECT_EQ(Analytics::dispatchedHits().size(), 1u);
+
+    tracker->send(HitBuilder::createScreenView().build());
+    ns::NotificationCenter::defaultCenter().postNotificationName(ui::kApplicationWillTerminateNotification);
+    EXPECT_EQ(Analytics::dispatchedHits().size(), 2u);
 }
 
 TEST_F(AnalyticsTest, TheDefaultTrackerIsTheFirstOneMade)
