@@ -14,6 +14,7 @@
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/TextField.h"
+#include "platform/testing/Driver.h"
 #include "uikit/WindowFixture.h"
 
 using namespace mf;
@@ -50,6 +51,13 @@ protected:
         composer->setMailComposeDelegate(delegate);
         composer->setSubject("Check out these cool ringtones I got with Corvchime!");
         composer->addAttachmentData(tone, "audio/aac", "Band - Song.m4r");
+        driver = std::make_unique<testing::Driver>(window);
+    }
+
+    void TearDown() override
+    {
+        driver.reset();
+        WindowFixture::TearDown();
     }
 
     void present()
@@ -57,22 +65,6 @@ protected:
         screen->presentViewController(composer, true);
         runFor(0.5);
         ASSERT_EQ(screen->presentedViewController(), composer);
-    }
-
-    // Taps a button of the composer's bar, found by its title, where the user would.
-    void tapBarButton(const std::string& title)
-    {
-        auto item = composer->navigationBar()->topItem();
-        for (const auto& button : { item->leftBarButtonItem(), item->rightBarButtonItem() }) {
-            if (button && button->title() == title) {
-                auto view = composer->navigationBar()->viewForItem(button.get());
-                ASSERT_TRUE(view) << title << " is not shown";
-                auto frame = view->convertRectToView(view->bounds(), nullptr);
-                window->tapAt({ frame.midX(), frame.midY() });
-                return;
-            }
-        }
-        FAIL() << "no bar button " << title;
     }
 
     static std::vector<std::filesystem::path> outboxFiles()
@@ -96,15 +88,15 @@ protected:
     std::shared_ptr<ui::ViewController> screen;
     std::shared_ptr<MailComposeViewController> composer;
     std::shared_ptr<DismissingDelegate> delegate;
+    std::unique_ptr<testing::Driver> driver;
 };
 
 TEST_F(MailComposeViewControllerTest, SendWritesTheMessageIntoTheOutboxAndTheDelegateDismisses)
 {
     ASSERT_TRUE(MailComposeViewController::canSendMail());
     present();
-    composer->toField()->becomeFirstResponder();
-    composer->toField()->insertText("friend@example.org");
-    tapBarButton("Send");
+    ASSERT_TRUE(driver->typeText(composer->toField(), "friend@example.org"));
+    ASSERT_TRUE(driver->tap("Send"));
     runFor(0.5);
 
     ASSERT_EQ(delegate->results, std::vector<MailComposeResult> { MailComposeResultSent });
@@ -133,7 +125,7 @@ TEST_F(MailComposeViewControllerTest, CancelWritesNothing)
 {
     composer->setToRecipients({ "friend@example.org" });
     present();
-    tapBarButton("Cancel");
+    ASSERT_TRUE(driver->tap("Cancel"));
     runFor(0.5);
 
     EXPECT_EQ(delegate->results, std::vector<MailComposeResult> { MailComposeResultCancelled });
@@ -150,8 +142,7 @@ TEST_F(MailComposeViewControllerTest, SendWaitsForARecipient)
     EXPECT_TRUE(delegate->results.empty());
     EXPECT_TRUE(outboxFiles().empty());
 
-    composer->ccField()->becomeFirstResponder();
-    composer->ccField()->insertText("a@x.org, \"Doe, Jane\" <jane@x.org>");
+    ASSERT_TRUE(driver->typeText(composer->ccField(), "a@x.org, \"Doe, Jane\" <jane@x.org>"));
     EXPECT_TRUE(send->isEnabled());
     EXPECT_EQ(composer->ccRecipients(), (std::vector<std::string> { "a@x.org", "\"Doe, Jane\" <jane@x.org>" }));
 }
@@ -166,16 +157,15 @@ TEST_F(MailComposeViewControllerTest, TheScreenShowsTheMessageAndListsTheAttachm
     EXPECT_EQ(composer->toField()->text(), "a@x.org, b@y.org");
     EXPECT_EQ(composer->subjectField()->text(), "Check out these cool ringtones I got with Corvchime!");
     EXPECT_EQ(composer->navigationBar()->topItem()->title(), "Check out these cool ringtones I got with Corvchime!");
-    EXPECT_EQ(composer->bodyLabel()->text(), "Two tones for you.");
+    EXPECT_TRUE(driver->findByText("Two tones for you."));
+    EXPECT_TRUE(driver->findByText("Band - Song.m4r (16 bytes)"));
+    EXPECT_TRUE(driver->findByText("Second.m4r (3.5 KB)"));
     ASSERT_EQ(composer->attachmentLabels().size(), 2u);
-    EXPECT_EQ(composer->attachmentLabels()[0]->text(), "Band - Song.m4r (16 bytes)");
-    EXPECT_EQ(composer->attachmentLabels()[1]->text(), "Second.m4r (3.5 KB)");
     EXPECT_GE(composer->attachmentLabels()[0]->frame().minY(), composer->bodyLabel()->frame().maxY());
     EXPECT_GE(composer->attachmentLabels()[1]->frame().minY(), composer->attachmentLabels()[0]->frame().maxY());
 
     // The user's edit of the subject is what goes out.
-    composer->subjectField()->becomeFirstResponder();
-    composer->subjectField()->insertText(" (2)");
+    ASSERT_TRUE(driver->typeText(composer->subjectField(), " (2)"));
     EXPECT_EQ(composer->subject(), "Check out these cool ringtones I got with Corvchime! (2)");
     EXPECT_EQ(composer->navigationBar()->topItem()->title(), composer->subject());
 }
@@ -187,7 +177,7 @@ TEST_F(MailComposeViewControllerTest, AMessageThatCannotBeWrittenFailsWithAnErro
     ns::UserDefaults::standard().setObjectForKey(blocked.string(), std::string(MailOutbox::kOutboxKey));
     composer->setToRecipients({ "friend@example.org" });
     present();
-    tapBarButton("Send");
+    ASSERT_TRUE(driver->tap("Send"));
     runFor(0.5);
 
     ASSERT_EQ(delegate->results, std::vector<MailComposeResult> { MailComposeResultFailed });
@@ -210,7 +200,7 @@ TEST_F(MailComposeViewControllerTest, MailCanBeSwitchedOffOrSentElsewhere)
 
     composer->setToRecipients({ "friend@example.org" });
     present();
-    tapBarButton("Send");
+    ASSERT_TRUE(driver->tap("Send"));
     auto files = outboxFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].parent_path(), ns::DeviceRoot::dataFolder() / "spool/mail");
