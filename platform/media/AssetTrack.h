@@ -5,11 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/media/Forward.h"
 #include "platform/media/Time.h"
 
 namespace av {
-
-class URLAsset;
 
 inline constexpr std::string_view AVMediaTypeAudio = "soun";
 inline constexpr std::string_view AVMediaTypeVideo = "vide";

@@ -120,19 +120,6 @@ std::optional<BoxList> readTopLevelBoxes(const std::filesystem::path& hostFile)
     return list;
 }
 
-std::optional<ns::Bytes> readPayload(const std::filesystem::path& hostFile, const Box& box, std::uint64_t limit)
-{
-    if (box.payloadSize() > limit)
-        return std::nullopt;
-    File file(std::fopen(hostFile.c_str(), "rb"));
-    if (!file)
-        return std::nullopt;
-    ns::Bytes payload(static_cast<std::size_t>(box.payloadSize()));
-    if (!payload.empty() && !readAt(file.get(), box.payloadOffset(), payload.data(), payload.size()))
-        return std::nullopt;
-    return payload;
-}
-
 std::span<const std::uint8_t> payloadOf(std::span<const std::uint8_t> bytes, const Box& box)
 {
     return bytes.subspan(static_cast<std::size_t>(box.payloadOffset()), static_cast<std::size_t>(box.payloadSize()));

@@ -38,9 +38,6 @@ BoxList parseBoxes(std::span<const std::uint8_t> bytes);
 // the file can't be read.
 std::optional<BoxList> readTopLevelBoxes(const std::filesystem::path& hostFile);
 
-// A box's payload read from the file; none when it can't be read or is larger than `limit`.
-std::optional<ns::Bytes> readPayload(const std::filesystem::path& hostFile, const Box& box, std::uint64_t limit);
-
 // The payload of box `box` within `bytes` (as parseBoxes found it there).
 std::span<const std::uint8_t> payloadOf(std::span<const std::uint8_t> bytes, const Box& box);
 

@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/media/Forward.h"
 
 namespace av {
-
-class MetadataItem;
-class MutableMetadataItem;
-using MetadataItems = std::vector<std::shared_ptr<MetadataItem>>;
 
 // One piece of metadata: a key in a key space, and a value. Items read from files are
 // immutable; MutableMetadataItem builds items to write. The common key and the identifier

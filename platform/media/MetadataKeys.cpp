@@ -92,15 +92,6 @@ std::optional<std::string_view> commonKeyForiTunesCode(std::uint32_t code)
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> iTunesCodeForCommonKey(std::string_view commonKey)
-{
-    for (const auto& m : kiTunes) {
-        if (m.commonKey == commonKey)
-            return MetadataItem::fourCharCodeFromString(m.key);
-    }
-    return std::nullopt;
-}
-
 bool isCommonKey(std::string_view key)
 {
     for (auto k : kCommonKeys) {

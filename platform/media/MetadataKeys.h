@@ -15,8 +15,6 @@ std::optional<std::string_view> id3FrameForCommonKey(std::string_view commonKey)
 
 // '©nam' -> "title".
 std::optional<std::string_view> commonKeyForiTunesCode(std::uint32_t code);
-// "title" -> '©nam'.
-std::optional<std::uint32_t> iTunesCodeForCommonKey(std::string_view commonKey);
 
 // Whether the text is one of the common keys.
 bool isCommonKey(std::string_view key);

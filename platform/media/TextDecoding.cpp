@@ -6,6 +6,8 @@
 
 namespace av::text {
 
+namespace {
+
 void appendUTF8(std::string& text, char32_t c)
 {
     if (c < 0x80) {
@@ -23,6 +25,8 @@ void appendUTF8(std::string& text, char32_t c)
         text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         text += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
 }
 
 std::string fromLatin1(std::span<const std::uint8_t> bytes)

@@ -19,7 +19,4 @@ std::string fromUTF16(std::span<const std::uint8_t> bytes, bool bigEndian);
 // as the other).
 std::string fromUTF8OrLatin1(std::span<const std::uint8_t> bytes);
 
-// Appends the UTF-8 form of a code point.
-void appendUTF8(std::string& text, char32_t codePoint);
-
 }

@@ -109,11 +109,11 @@ TEST_F(MP4Boxes, AppendedID32BoxLeavesTheFilePlayable)
     ASSERT_TRUE(top && top->complete);
     const auto& meta = top->boxes.back();
     EXPECT_EQ(meta.type, "meta");
-    const auto payload = av::mp4::readPayload(file, meta, 1 << 20);
-    ASSERT_TRUE(payload);
-    const auto children = av::mp4::parseBoxes(av::mp4::metaChildren(*payload));
+    const ns::Bytes bytes = fixtures::readFile(file);
+    const auto payload = av::mp4::payloadOf(bytes, meta);
+    const auto childBytes = av::mp4::metaChildren(payload);
+    const auto children = av::mp4::parseBoxes(childBytes);
     ASSERT_EQ(children.boxes.size(), 2u);
-    const auto childBytes = av::mp4::metaChildren(*payload);
     EXPECT_EQ(av::mp4::handlerType(av::mp4::payloadOf(childBytes, children.boxes[0])), "ID32");
     EXPECT_EQ(children.boxes[1].type, "ID32");
     const auto content = av::mp4::parseID32Box(av::mp4::payloadOf(childBytes, children.boxes[1]));
