@@ -1,6 +1,9 @@
 #include "platform/services/Analytics.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
 #include <exception>
+#include <memory>
 #include <typeinfo>
 
 #include "platform/foundation/DeviceRoot.h"
@@ -21,6 +24,14 @@ namespace {
 
 std::terminate_handler g_previousTerminateHandler = nullptr; // set once, from the main thread
 
+// "std::runtime_error" rather than "St13runtime_error".
+std::string typeName(const std::type_info& type)
+{
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
 [[noreturn]] void onTerminate()
 {
     if (Analytics::sharedInstance().trackUncaughtExceptions()) {
@@ -30,7 +41,7 @@ std::terminate_handler g_previousTerminateHandler = nullptr; // set once, from t
                 try {
                     std::rethrow_exception(exception);
                 } catch (const std::exception& e) {
-                    description = fmt::format("Uncaught exception {}: {}", typeid(e).name(), e.what());
+                    description = fmt::format("Uncaught exception {}: {}", typeName(typeid(e)), e.what());
                 } catch (...) {
                     description = "Uncaught exception of an unknown type";
                 }

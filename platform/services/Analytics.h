@@ -68,7 +68,6 @@ private:
     // starts observing the application's life cycle. Main thread.
     void armDispatch();
     void stopDispatchTimer();
-    static void reportUncaughtException();
 
     mutable std::mutex m_lock;
     double m_dispatchInterval = kDefaultDispatchInterval;  // guarded by m_lock

@@ -223,7 +223,7 @@ TEST_F(AnalyticsTest, AnUncaughtExceptionIsSentBeforeTheProcessEnds)
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(parameter(hits[0], kHitType), "exception");
     EXPECT_EQ(parameter(hits[0], kExceptionFatal), "1");
-    EXPECT_NE(parameter(hits[0], kExceptionDescription).value_or("").find("the tone list is gone"), std::string::npos);
+    EXPECT_EQ(parameter(hits[0], kExceptionDescription), "Uncaught exception std::runtime_error: the tone list is gone");
 }
 
 TEST_F(AnalyticsTest, AConfiguredEndpointReceivesTheHitsAndGetsThemAgainAfterAFailure)
