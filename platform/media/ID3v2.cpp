@@ -76,8 +76,7 @@ std::string decodeText(Span bytes, std::uint8_t encoding)
     switch (encoding) {
     case Latin1:
         return text::fromLatin1(bytes);
-    case UTF16:
-        return text::fromUTF16(bytes, true);
+    case UTF16: // with a byte-order mark; big-endian without one
     case UTF16BE:
         return text::fromUTF16(bytes, true);
     default:

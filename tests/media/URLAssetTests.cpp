@@ -356,3 +356,33 @@ TEST_F(URLAssetTest, APictureThatIsNotAnImageIsStillAnItem)
     EXPECT_EQ(common[0]->value()["data"], ns::Value(ns::Bytes { 'n', 'o', 't', ' ', 'P', 'N', 'G' }));
     EXPECT_EQ(asset->tracks().size(), 1u);
 }
+
+TEST_F(URLAssetTest, MovieTracksAndMuxedStreams)
+{
+    const auto movie = host("/tmp/movie.mp4");
+    const auto program = host("/tmp/program.mpg");
+    fs::create_directories(movie.parent_path());
+    ASSERT_EQ(fixtures::runProgram({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=2", "-f", "lavfi", "-i",
+                  "sine=d=2", "-c:v", "mpeg4", "-c:a", "aac", "-shortest", movie.string() }),
+        0);
+    ASSERT_EQ(fixtures::runProgram({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=2", "-f", "lavfi", "-i",
+                  "sine=d=2", "-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg", program.string() }),
+        0);
+
+    auto asset = URLAsset::URLAssetWithURL(ns::URL::fileURLWithPath("/tmp/movie.mp4"));
+    const auto tracks = asset->tracks();
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0]->mediaType(), "vide");
+    EXPECT_EQ(tracks[0]->trackID(), 1);
+    EXPECT_EQ(tracks[1]->mediaType(), "soun");
+    EXPECT_EQ(tracks[1]->trackID(), 2);
+    EXPECT_EQ(asset->tracksWithMediaType("vide").size(), 1u);
+    EXPECT_NEAR(asset->duration().seconds(), 2.0, 0.1);
+
+    auto muxed = URLAsset::URLAssetWithURL(ns::URL::fileURLWithPath("/tmp/program.mpg"));
+    const auto muxedTracks = muxed->tracks();
+    ASSERT_EQ(muxedTracks.size(), 1u);
+    EXPECT_EQ(muxedTracks[0]->mediaType(), "muxx");
+    EXPECT_TRUE(muxed->isPlayable());
+    EXPECT_NEAR(muxed->duration().seconds(), 2.0, 0.2);
+}
