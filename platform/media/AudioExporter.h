@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+#include "platform/media/AudioDecoder.h"
+#include "platform/media/MediaError.h"
+
+namespace av {
+
+struct AudioExportRequest {
+    // What to decode: the source (host path), its tracks and their volumes, the stretch of its
+    // timeline, and the output's sample rate and channel count.
+    AudioDecoderRequest audio;
+    std::filesystem::path output; // host path; must not exist yet
+    std::string muxer = "ipod"; // FFmpeg's muxer: "ipod" (M4A), "mov", "mp4"
+    std::int64_t bitRate = 256000; // of the AAC-LC encoding
+    std::vector<std::pair<std::string, std::string>> containerMetadata; // FFmpeg keys: "title", "artist"
+    ns::Bytes id3Tag; // written in an ID32 box after the file's boxes when not empty
+    bool fastStart = false; // movie box ahead of the media data
+};
+
+// Encodes the stretch of a source that an AudioDecoder delivers (its audio tracks at their
+// volumes, mixed down) as AAC-LC and writes the file with its metadata. Streams: time and memory
+// do not depend on the source's length or the stretch's place in it.
+class AudioExporter {
+public:
+    enum class Outcome { Completed, Failed, Cancelled };
+    struct Result {
+        Outcome outcome = Outcome::Completed;
+        std::optional<ns::Error> error; // set when failed
+    };
+
+    // Runs the whole export on the calling thread (an export's worker). `cancelled` is polled
+    // between frames; `onProgress` receives the share done (0 to 1). A failed or cancelled
+    // export leaves no output file behind.
+    static Result run(const AudioExportRequest& request, const std::atomic<bool>& cancelled,
+        const std::function<void(float)>& onProgress = {});
+};
+
+}
