@@ -14,6 +14,8 @@ TableViewController::TableViewController(TableViewStyle style, std::optional<std
     : ViewController(std::move(nibName))
     , m_style(style)
 {
+    // The table starts below the bars, so that no row lies under them.
+    setEdgesForExtendedLayout(RectEdgeNone);
 }
 
 std::shared_ptr<TableView> TableViewController::tableView()

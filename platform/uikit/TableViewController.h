@@ -12,7 +12,8 @@ namespace ui {
 // A screen whose view is a table: made in code in the style given (unless the controller names
 // an interface file, whose root view must then be a table), with the controller as the table's
 // data source and delegate. By default the table has no rows; subclasses answer the data source
-// and delegate methods. When it is about to appear it deselects the selected row
+// and delegate methods. The table lies between the bars of a navigation controller rather than
+// under them. When it is about to appear it deselects the selected row
 // (clearsSelectionOnViewWillAppear), so a subclass that overrides viewWillAppear calls this
 // class's first.
 class TableViewController : public ViewController, public TableViewDataSource, public TableViewDelegate {
