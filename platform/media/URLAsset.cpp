@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/foundation/DeviceRoot.h"
+#include "platform/media/MediaError.h"
 #include "platform/media/MediaSource.h"
 #include "platform/media/MetadataConstants.h"
 
@@ -11,11 +12,7 @@ namespace av {
 
 namespace {
 
-constexpr const char* kAVFoundationErrorDomain = "AVFoundationErrorDomain";
 constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
-constexpr long kAVErrorUnknown = -11800;
-constexpr long kAVErrorFileFormatNotRecognized = -11828;
-constexpr long kAVErrorFailedToParse = -11829;
 constexpr long kURLErrorUnsupportedURL = -1002;
 constexpr long kURLErrorFileDoesNotExist = -1100;
 constexpr long kURLErrorNoPermissionsToReadFile = -1102;
@@ -30,7 +27,7 @@ ns::Error errorFor(MediaSource::Problem problem)
         return ns::Error::make(kURLErrorDomain, kURLErrorNoPermissionsToReadFile,
             "You do not have permission to access the requested resource.");
     case Problem::Damaged: {
-        auto error = ns::Error::make(kAVFoundationErrorDomain, kAVErrorFailedToParse, "Cannot Open");
+        auto error = mediaError(MediaErrorFileFormatNotRecognized, "Cannot Open");
         error.userInfo["NSLocalizedFailureReason"] = ns::Value("The file is damaged.");
         return error;
     }
@@ -38,7 +35,7 @@ ns::Error errorFor(MediaSource::Problem problem)
     case Problem::NotMedia:
         break;
     }
-    auto error = ns::Error::make(kAVFoundationErrorDomain, kAVErrorFileFormatNotRecognized, "Cannot Open");
+    auto error = mediaError(MediaErrorFileFormatNotRecognized, "Cannot Open");
     error.userInfo["NSLocalizedFailureReason"] = ns::Value("This media format is not supported.");
     return error;
 }
@@ -243,7 +240,7 @@ KeyValueStatus URLAsset::statusOfValueForKey(std::string_view key, ns::Error* er
     std::lock_guard guard(m_lock);
     if (!part) {
         if (error)
-            *error = ns::Error::make(kAVFoundationErrorDomain, kAVErrorUnknown, fmt::format("The key \u201c{}\u201d is not known.", key));
+            *error = mediaError(MediaErrorUnknown, fmt::format("The key \u201c{}\u201d is not known.", key));
         return KeyValueStatus::Failed;
     }
     const PartState& state = *part == Part::Media ? m_media : m_metadataState;
