@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -65,7 +67,7 @@ class ID3v2 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / fmt::format("id3-tests-{}", ::testing::UnitTest::GetInstance()->random_seed());
+        m_root = fs::temp_directory_path() / fmt::format("id3-tests-{}", ::getpid());
         fs::remove_all(m_root);
         fs::create_directories(m_root);
     }
