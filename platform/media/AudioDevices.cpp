@@ -19,7 +19,6 @@ namespace av {
 
 namespace {
 
-constexpr const char* kErrorDomain = "NSOSStatusErrorDomain";
 // The system's "no such hardware" status ('nope').
 constexpr long kNoHardware = 0x6e6f7065;
 
@@ -152,7 +151,7 @@ std::shared_ptr<AudioInput> AudioDevices::openInput(const AudioDeviceFormat& for
     switch (current.input) {
     case Input::None:
         if (error)
-            *error = ns::Error::make(kErrorDomain, kNoHardware, "Audio input hardware not available.");
+            *error = ns::Error::make(kOSStatusErrorDomain, kNoHardware, "Audio input hardware not available.");
         return nullptr;
     case Input::File:
         input = FileAudioInput::create(current.inputFile);

@@ -10,6 +10,9 @@
 
 namespace av {
 
+// The domain of the errors that carry an audio service's status code (an OSStatus).
+inline constexpr const char* kOSStatusErrorDomain = "NSOSStatusErrorDomain";
+
 // Which audio devices the process plays and records with, chosen once at start-up and logged:
 // the machine's own (SDL2 audio), a null output in step with the clock, a file served as the
 // microphone, or no input at all. Players and recorders ask here for their devices. Thread-safe.

@@ -254,7 +254,8 @@ void AudioPlayback::restartAt(std::int64_t frame)
     request.source = m_source.file;
     request.tracks = m_source.tracks;
     request.startSeconds = m_shared->format.seconds(frame);
-    request.durationSeconds = std::max(0.0, m_source.durationSeconds - request.startSeconds);
+    if (m_source.durationSeconds > 0.0) // else unknown: to the end of what decodes
+        request.durationSeconds = std::max(0.0, m_source.durationSeconds - request.startSeconds);
     request.sampleRate = m_shared->format.sampleRate;
     request.channels = m_shared->format.channels;
     m_worker = std::thread([shared = m_shared, request = std::move(request), generation]() mutable {

@@ -26,7 +26,7 @@ public:
         std::filesystem::path file; // host path
         std::vector<AudioDecoderTrack> tracks; // none: every audio stream at full volume
         // Where playback ends, in seconds of the file's timeline: the media's own duration,
-        // which leaves out an encoder's padding at the end.
+        // which leaves out an encoder's padding at the end. Not a positive number: unknown.
         double durationSeconds = std::numeric_limits<double>::infinity();
     };
 

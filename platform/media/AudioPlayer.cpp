@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/media/AudioDevices.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/URLAsset.h"
 
@@ -12,7 +13,6 @@ namespace av {
 
 namespace {
 
-constexpr const char* kErrorDomain = "NSOSStatusErrorDomain";
 
 std::string describeStatus(OSStatus status)
 {
@@ -38,7 +38,7 @@ std::shared_ptr<AudioPlayer> AudioPlayer::initWithContentsOfURL(const ns::URL& u
 {
     auto fail = [error](OSStatus status) -> std::shared_ptr<AudioPlayer> {
         if (error)
-            *error = ns::Error::make(kErrorDomain, status, describeStatus(status));
+            *error = ns::Error::make(kOSStatusErrorDomain, status, describeStatus(status));
         return nullptr;
     };
     const auto opened = AudioFile::openURL(url, kAudioFileReadPermission);

@@ -11,16 +11,12 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/media/AudioDevices.h"
+#include "platform/media/AudioFile.h"
 #include "platform/media/AudioInput.h"
 
 namespace av {
 
 namespace {
-
-constexpr const char* kErrorDomain = "NSOSStatusErrorDomain";
-// Audio Toolbox's statuses: a format it can't write ('fmt?'), a file that can't be found (fnfErr).
-constexpr long kUnsupportedFormat = 0x666d743f;
-constexpr long kFileNotFound = -43;
 
 constexpr float kSilence = -160.0f;
 constexpr std::array<int, 12> kAACSampleRates { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000 };
@@ -29,7 +25,7 @@ constexpr std::int64_t kHighestBitRatePerChannel = 320000;
 
 ns::Error formatError(std::string description)
 {
-    return ns::Error::make(kErrorDomain, kUnsupportedFormat, std::move(description));
+    return ns::Error::make(kOSStatusErrorDomain, kAudioFileUnsupportedDataFormatError, std::move(description));
 }
 
 // A number setting, or an error naming the key when it holds something else.
@@ -115,11 +111,11 @@ std::shared_ptr<AudioRecorder> AudioRecorder::initWithURL(const ns::URL& url, co
     const std::string devicePath = url.path();
     const auto hostFile = url.isFileURL() ? ns::DeviceRoot::hostPath(devicePath) : std::nullopt;
     if (!hostFile || url.lastPathComponent().empty() || devicePath == "/")
-        return fail(ns::Error::make(kErrorDomain, kFileNotFound, fmt::format("{} is not a file of the device.", url.absoluteString())));
+        return fail(ns::Error::make(kOSStatusErrorDomain, kAudioFileFileNotFoundError, fmt::format("{} is not a file of the device.", url.absoluteString())));
     std::error_code ec;
     if (!std::filesystem::is_directory(hostFile->parent_path(), ec)) {
         const auto folder = devicePath.substr(0, devicePath.find_last_of('/'));
-        return fail(ns::Error::make(kErrorDomain, kFileNotFound, fmt::format("The folder \u201c{}\u201d doesn\u2019t exist.", folder.empty() ? "/" : folder)));
+        return fail(ns::Error::make(kOSStatusErrorDomain, kAudioFileFileNotFoundError, fmt::format("The folder \u201c{}\u201d doesn\u2019t exist.", folder.empty() ? "/" : folder)));
     }
     return std::shared_ptr<AudioRecorder>(new AudioRecorder(url, settings, *hostFile, format));
 }

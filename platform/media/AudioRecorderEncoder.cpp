@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "platform/foundation/Log.h"
+#include "platform/media/AudioDevices.h"
+#include "platform/media/AudioFile.h"
 #include "platform/media/FFmpeg.h"
 
 extern "C" {
@@ -16,14 +18,9 @@ namespace av {
 
 namespace {
 
-constexpr const char* kErrorDomain = "NSOSStatusErrorDomain";
-// Audio Toolbox's statuses: an unspecified file failure ('wht?') and a format it can't write ('fmt?').
-constexpr long kUnspecifiedError = 0x7768743f;
-constexpr long kUnsupportedFormat = 0x666d743f;
-
 ns::Error ffmpegError(long code, std::string_view what, int rc)
 {
-    return ns::Error::make(kErrorDomain, code, fmt::format("{} ({}).", what, ffmpeg::errorText(rc)));
+    return ns::Error::make(kOSStatusErrorDomain, code, fmt::format("{} ({}).", what, ffmpeg::errorText(rc)));
 }
 
 // Opens an MPEG-4 audio output at `path` with one stream like `codec`'s: fragmented while
@@ -34,18 +31,18 @@ std::optional<ns::Error> openOutput(ffmpeg::OutputContext& output, AVStream*& st
     AVFormatContext* raw = nullptr;
     int rc = avformat_alloc_output_context2(&raw, nullptr, fragmented ? "mp4" : "ipod", path.c_str());
     if (rc < 0 || !raw)
-        return ffmpegError(kUnsupportedFormat, "The recording's file format is not available", rc);
+        return ffmpegError(kAudioFileUnsupportedDataFormatError, "The recording's file format is not available", rc);
     output.reset(raw);
     output->flags |= AVFMT_FLAG_BITEXACT;
     stream = avformat_new_stream(output.get(), nullptr);
     if (!stream)
-        return ns::Error::make(kErrorDomain, kUnspecifiedError, "Out of memory.");
+        return ns::Error::make(kOSStatusErrorDomain, kAudioFileUnspecifiedError, "Out of memory.");
     if ((rc = avcodec_parameters_copy(stream->codecpar, &codec)) < 0)
-        return ffmpegError(kUnspecifiedError, "The recording's stream could not be set up", rc);
+        return ffmpegError(kAudioFileUnspecifiedError, "The recording's stream could not be set up", rc);
     stream->codecpar->codec_tag = 0;
     stream->time_base = AVRational { 1, codec.sample_rate };
     if ((rc = avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
-        return ffmpegError(kUnspecifiedError, "The recording's file could not be created", rc);
+        return ffmpegError(kAudioFileUnspecifiedError, "The recording's file could not be created", rc);
     AVDictionary* options = nullptr;
     if (fragmented) {
         // A fragment a second, each flushed to the file as it is written.
@@ -56,7 +53,7 @@ std::optional<ns::Error> openOutput(ffmpeg::OutputContext& output, AVStream*& st
     rc = avformat_write_header(output.get(), &options);
     av_dict_free(&options);
     if (rc < 0)
-        return ffmpegError(kUnspecifiedError, "The recording's file could not be written", rc);
+        return ffmpegError(kAudioFileUnspecifiedError, "The recording's file could not be written", rc);
     return std::nullopt;
 }
 
@@ -68,7 +65,7 @@ std::optional<ns::Error> rewriteAsPlainFile(const std::filesystem::path& path, s
     int rc = 0;
     auto input = ffmpeg::openInput(path.string(), &rc);
     if (!input || input->nb_streams != 1)
-        return ffmpegError(kUnspecifiedError, "The recording could not be read back", rc);
+        return ffmpegError(kAudioFileUnspecifiedError, "The recording could not be read back", rc);
     const AVStream* source = input->streams[0];
 
     const std::filesystem::path temporary = path.string() + ".partial";
@@ -102,16 +99,16 @@ std::optional<ns::Error> rewriteAsPlainFile(const std::filesystem::path& path, s
         rc = av_write_frame(output.get(), packet.get());
         av_packet_unref(packet.get());
         if (rc < 0)
-            return failed(ffmpegError(kUnspecifiedError, "The recording could not be rewritten", rc));
+            return failed(ffmpegError(kAudioFileUnspecifiedError, "The recording could not be rewritten", rc));
     }
     if ((rc = av_write_trailer(output.get())) < 0)
-        return failed(ffmpegError(kUnspecifiedError, "The recording could not be rewritten", rc));
+        return failed(ffmpegError(kAudioFileUnspecifiedError, "The recording could not be rewritten", rc));
     output.reset();
     input.reset();
     std::error_code ec;
     std::filesystem::rename(temporary, path, ec);
     if (ec)
-        return failed(ns::Error::make(kErrorDomain, kUnspecifiedError, fmt::format("The recording could not be rewritten ({}).", ec.message())));
+        return failed(ns::Error::make(kOSStatusErrorDomain, kAudioFileUnspecifiedError, fmt::format("The recording could not be rewritten ({}).", ec.message())));
     return std::nullopt;
 }
 
@@ -131,12 +128,12 @@ struct AudioRecorderEncoder::Worker {
     {
         const AVCodec* codec = avcodec_find_encoder_by_name("aac");
         if (!codec)
-            return ns::Error::make(kErrorDomain, kUnsupportedFormat, "No AAC encoder is available.");
+            return ns::Error::make(kOSStatusErrorDomain, kAudioFileUnsupportedDataFormatError, "No AAC encoder is available.");
         encoder.reset(avcodec_alloc_context3(codec));
         frame = ffmpeg::makeFrame();
         packet = ffmpeg::makePacket();
         if (!encoder || !frame || !packet)
-            return ns::Error::make(kErrorDomain, kUnspecifiedError, "Out of memory.");
+            return ns::Error::make(kOSStatusErrorDomain, kAudioFileUnspecifiedError, "Out of memory.");
         encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
         encoder->sample_rate = settings.sampleRate;
         av_channel_layout_default(&encoder->ch_layout, settings.channels);
@@ -148,15 +145,15 @@ struct AudioRecorderEncoder::Worker {
         av_opt_set(encoder->priv_data, "aac_coder", "fast", 0);
         int rc = avcodec_open2(encoder.get(), codec, nullptr);
         if (rc < 0)
-            return ffmpegError(kUnsupportedFormat, "The AAC encoder could not be opened", rc);
+            return ffmpegError(kAudioFileUnsupportedDataFormatError, "The AAC encoder could not be opened", rc);
 
         AVCodecParameters* parameters = avcodec_parameters_alloc();
         if (!parameters)
-            return ns::Error::make(kErrorDomain, kUnspecifiedError, "Out of memory.");
+            return ns::Error::make(kOSStatusErrorDomain, kAudioFileUnspecifiedError, "Out of memory.");
         rc = avcodec_parameters_from_context(parameters, encoder.get());
         std::optional<ns::Error> error;
         if (rc < 0)
-            error = ffmpegError(kUnspecifiedError, "The recording's stream could not be set up", rc);
+            error = ffmpegError(kAudioFileUnspecifiedError, "The recording's stream could not be set up", rc);
         else
             error = openOutput(output, stream, path, *parameters, true);
         avcodec_parameters_free(&parameters);
@@ -188,7 +185,7 @@ struct AudioRecorderEncoder::Worker {
         frame->nb_samples = static_cast<int>(frames);
         av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
         if (int rc = av_frame_get_buffer(frame.get(), 0); rc < 0)
-            return ffmpegError(kUnspecifiedError, "Out of memory", rc);
+            return ffmpegError(kAudioFileUnspecifiedError, "Out of memory", rc);
         for (int c = 0; c < channels; ++c) {
             auto* plane = reinterpret_cast<float*>(frame->extended_data[c]);
             for (std::size_t n = 0; n < frames; ++n)
@@ -204,17 +201,17 @@ struct AudioRecorderEncoder::Worker {
     {
         int rc = avcodec_send_frame(encoder.get(), input);
         if (rc < 0)
-            return ffmpegError(kUnspecifiedError, "The recording could not be encoded", rc);
+            return ffmpegError(kAudioFileUnspecifiedError, "The recording could not be encoded", rc);
         while ((rc = avcodec_receive_packet(encoder.get(), packet.get())) >= 0) {
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
             rc = av_write_frame(output.get(), packet.get());
             av_packet_unref(packet.get());
             if (rc < 0)
-                return ffmpegError(kUnspecifiedError, "The recording could not be written", rc);
+                return ffmpegError(kAudioFileUnspecifiedError, "The recording could not be written", rc);
         }
         if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
-            return ffmpegError(kUnspecifiedError, "The recording could not be encoded", rc);
+            return ffmpegError(kAudioFileUnspecifiedError, "The recording could not be encoded", rc);
         return std::nullopt;
     }
 
@@ -230,7 +227,7 @@ struct AudioRecorderEncoder::Worker {
         if (auto error = send(nullptr))
             return error;
         if (int rc = av_write_trailer(output.get()); rc < 0)
-            return ffmpegError(kUnspecifiedError, "The recording could not be finished", rc);
+            return ffmpegError(kAudioFileUnspecifiedError, "The recording could not be finished", rc);
         output.reset();
         return std::nullopt;
     }

@@ -12,7 +12,6 @@ namespace av {
 
 namespace {
 
-constexpr const char* kErrorDomain = "NSOSStatusErrorDomain";
 // The session's statuses: a bad parameter ('-50'), and the hardware held elsewhere ('!pri').
 constexpr long kBadParameter = -50;
 constexpr long kInsufficientPriority = 0x21707269;
@@ -46,7 +45,7 @@ bool AudioSession::refuse(ns::Error* error) const
     if (!g_refuse.load())
         return false;
     if (error)
-        *error = ns::Error::make(kErrorDomain, kInsufficientPriority, "The audio session is in use by another application.");
+        *error = ns::Error::make(kOSStatusErrorDomain, kInsufficientPriority, "The audio session is in use by another application.");
     return true;
 }
 
@@ -56,7 +55,7 @@ bool AudioSession::setCategory(const std::string& category, ns::Error* error)
         return false;
     if (std::find(kCategories.begin(), kCategories.end(), category) == kCategories.end()) {
         if (error)
-            *error = ns::Error::make(kErrorDomain, kBadParameter, fmt::format("\u201c{}\u201d is not an audio session category.", category));
+            *error = ns::Error::make(kOSStatusErrorDomain, kBadParameter, fmt::format("\u201c{}\u201d is not an audio session category.", category));
         return false;
     }
     std::lock_guard guard(m_lock);

@@ -4,11 +4,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/media/AudioDevices.h"
+
 namespace av::sdl {
 
 namespace {
 
-constexpr const char* kErrorDomain = "NSOSStatusErrorDomain";
 // The system's "hardware not running" status ('stop').
 constexpr long kHardwareNotRunning = 0x73746f70;
 constexpr Uint16 kBufferFrames = 1024;
@@ -25,7 +26,7 @@ std::optional<ns::Error> initAudio()
     if (!g_tried) {
         g_tried = true;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            g_failure = ns::Error::make(kErrorDomain, kHardwareNotRunning, fmt::format("Audio could not start: {}", SDL_GetError()));
+            g_failure = ns::Error::make(kOSStatusErrorDomain, kHardwareNotRunning, fmt::format("Audio could not start: {}", SDL_GetError()));
     }
     return g_failure;
 }
@@ -51,7 +52,7 @@ std::optional<ns::Error> Device::open(bool capture, const AudioDeviceFormat& for
     SDL_AudioSpec obtained {};
     m_id = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &wanted, &obtained, 0);
     if (m_id == 0) {
-        return ns::Error::make(kErrorDomain, kHardwareNotRunning,
+        return ns::Error::make(kOSStatusErrorDomain, kHardwareNotRunning,
             fmt::format("The audio {} device could not be opened: {}", capture ? "input" : "output", SDL_GetError()));
     }
     return std::nullopt;

@@ -4,7 +4,10 @@
 
 #include "platform/foundation/URL.h"
 #include "platform/media/AudioDevices.h"
+#include "platform/media/AudioFile.h"
+#include "platform/media/AudioPlayer.h"
 #include "platform/media/AudioRecorder.h"
+#include "platform/media/URLAsset.h"
 #include "support/AudioFixtures.h"
 #include "support/MainLoopFixture.h"
 
@@ -126,6 +129,28 @@ TEST_F(AudioRecorderTest, RecordsTheInputIntoAnAACFileOfTheRecordedLength)
         EXPECT_NEAR(decoded->rms(start, 0.1, 0), 0.3536, 0.02) << start;
         EXPECT_NEAR(decoded->rms(start, 0.1, 1), 0.3536, 0.02) << start;
     }
+}
+
+TEST_F(AudioRecorderTest, TheRecordingReadsBackAsAToneFileWithoutMetadata)
+{
+    auto recorder = makeRecorder();
+    ASSERT_TRUE(recorder->record());
+    runFor(1.5);
+    recorder->stop();
+
+    auto asset = av::URLAsset::URLAssetWithURL(url());
+    EXPECT_DOUBLE_EQ(asset->duration().seconds(), 1.5);
+    EXPECT_EQ(asset->tracksWithMediaType(av::AVMediaTypeAudio).size(), 1u);
+    EXPECT_TRUE(asset->commonMetadata().empty());
+    EXPECT_TRUE(asset->metadata().empty());
+
+    const auto file = av::AudioFile::openURL(url(), av::kAudioFileReadPermission);
+    ASSERT_EQ(file.status, av::kAudioFileNoError);
+    EXPECT_NEAR(file.file->estimatedDuration().seconds, 1.5, 0.03);
+
+    auto player = av::AudioPlayer::initWithContentsOfURL(url());
+    ASSERT_TRUE(player);
+    EXPECT_DOUBLE_EQ(player->duration(), 1.5);
 }
 
 TEST_F(AudioRecorderTest, PauseLeavesOutWhatTheInputGaveMeanwhile)
