@@ -28,6 +28,15 @@ bool isInside(const std::shared_ptr<ui::View>& view, const std::shared_ptr<ui::V
     return view == container || view->isDescendantOfView(container.get());
 }
 
+// Whether a touch that went to `hit` reached `target`: the target or a view in it took the
+// touch, or the target takes no touches itself and the view holding it did (a row's label).
+bool reached(const std::shared_ptr<ui::View>& hit, const std::shared_ptr<ui::View>& target)
+{
+    if (!hit)
+        return false;
+    return isInside(hit, target) || (!target->isUserInteractionEnabled() && isInside(target, hit));
+}
+
 // The texts a view shows to a user: a button's title (not its title label's, counted once),
 // a label's text, a text field's text and placeholder.
 std::vector<std::string> textsOf(const std::shared_ptr<ui::View>& view)
@@ -198,13 +207,11 @@ std::shared_ptr<ui::View> Driver::tapAt(cg::Point windowPoint)
 bool Driver::tap(const std::shared_ptr<ui::View>& view)
 {
     settle();
-    auto window = this->window();
-    if (!view || !window || view->window() != window)
-        return reportMiss("cannot tap a view that is not in the window");
+    if (!isVisible(view))
+        return reportMiss("cannot tap a view that is not on screen");
     const cg::Rect bounds = view->bounds();
     const cg::Point point = view->convertPointToView({ bounds.midX(), bounds.midY() }, nullptr);
-    auto hit = tapAt(point);
-    if (hit && (isInside(hit, view) || isInside(view, hit)))
+    if (reached(tapAt(point), view))
         return true;
     return reportMiss(fmt::format("the tap at {} went to another view than the one aimed at", point));
 }
@@ -222,8 +229,8 @@ bool Driver::drag(const std::shared_ptr<ui::View>& view, double dx, double dy, i
 {
     settle();
     auto window = this->window();
-    if (!view || !window || view->window() != window)
-        return reportMiss("cannot drag a view that is not in the window");
+    if (!isVisible(view))
+        return reportMiss("cannot drag a view that is not on screen");
     steps = std::max(1, steps);
     const cg::Rect bounds = view->bounds();
     const cg::Point start = view->convertPointToView({ bounds.midX(), bounds.midY() }, nullptr);
@@ -233,7 +240,7 @@ bool Driver::drag(const std::shared_ptr<ui::View>& view, double dx, double dy, i
         window->moveTouch(touch, start.offsetBy(dx * step / steps, dy * step / steps));
     window->endTouch(touch);
     settle();
-    if (hit && (isInside(hit, view) || isInside(view, hit)))
+    if (reached(hit, view))
         return true;
     return reportMiss(fmt::format("the drag from {} began on another view than the one aimed at", start));
 }
@@ -252,12 +259,17 @@ void Driver::pinch(const std::shared_ptr<ui::ScrollView>& scrollView, double sca
 
 // MARK: Typing
 
-bool Driver::typeText(const std::shared_ptr<ui::TextField>& field, std::string_view text)
+bool Driver::focus(const std::shared_ptr<ui::TextField>& field)
 {
     if (!field || (!field->isEditing() && !tap(field)))
         return reportMiss("cannot type into a field that cannot be tapped");
-    if (!field->isEditing())
-        return reportMiss("the tapped field did not start editing");
+    return field->isEditing() || reportMiss("the tapped field did not start editing");
+}
+
+bool Driver::typeText(const std::shared_ptr<ui::TextField>& field, std::string_view text)
+{
+    if (!focus(field))
+        return false;
     field->insertText(text);
     settle();
     return true;
@@ -265,7 +277,7 @@ bool Driver::typeText(const std::shared_ptr<ui::TextField>& field, std::string_v
 
 bool Driver::fillText(const std::shared_ptr<ui::TextField>& field, std::string_view text)
 {
-    if (!typeText(field, ""))
+    if (!focus(field))
         return false;
     while (!field->text().empty()) {
         const std::size_t before = field->text().size();

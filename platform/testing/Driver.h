@@ -90,7 +90,8 @@ public:
     // The texts on screen (labels, button titles, text fields), in drawing order.
     std::vector<std::string> visibleTexts() const;
 
-    // Touches. True when the touch went to the view (or into it, or to the view that holds it).
+    // Touches. True when the touch went to the view or into it (or, for a view that takes no
+    // touches itself, such as a label, to the view that holds it).
     bool tap(const std::shared_ptr<ui::View>& view);
     bool tap(std::string_view text);
     // The view the tap went to; empty when it went to none.
@@ -149,6 +150,8 @@ public:
 
 private:
     bool reportMiss(std::string_view what) const;
+    // Makes the field edit, tapping it unless it already does.
+    bool focus(const std::shared_ptr<ui::TextField>& field);
     bool tapOverlayButton(const std::shared_ptr<ui::Button>& button);
 
     std::shared_ptr<ui::Window> m_window; // empty: the key window

@@ -221,6 +221,8 @@ TEST_F(DriverTest, ATapDoesNotReachWhatIsCoveredOrHidden)
     EXPECT_EQ(presses, 2);
 
     go->setHidden(true);
+    EXPECT_FALSE(driver.tap(go)) << "the screen behind a hidden button takes the tap, not the button";
+    EXPECT_EQ(presses, 2);
     EXPECT_EQ(driver.findButton("Go"), nullptr);
     EXPECT_FALSE(driver.tap("Go"));
     EXPECT_TRUE(driver.logContains("nothing on screen shows \"Go\""));
