@@ -18,6 +18,7 @@ namespace components {
 //     hud->show(true);
 class RingProgressOverlay : public ProgressOverlay {
 public:
+    // Around the ring given (a new 60 x 60 one when none is).
     static std::shared_ptr<RingProgressOverlay> initWithProgressView(std::shared_ptr<RingProgressView> progressView);
 
     const std::shared_ptr<RingProgressView>& progressView() const { return m_progressView; }

@@ -106,12 +106,13 @@ void AlertViewOverlay::restyleButtons()
 
 void AlertViewOverlay::presentInWindow(const std::shared_ptr<Window>& window)
 {
-    if (m_shown)
+    if (isVisible())
         return;
     setFrame(window->bounds());
     setAlpha(1);
     m_shown = true;
     m_dismissing = false;
+    ++m_presentation;
     window->addOverlayView(sharedAs<AlertViewOverlay>());
     setNeedsLayout();
     layoutIfNeeded();
@@ -140,9 +141,12 @@ void AlertViewOverlay::dismissWithClickedButtonIndex(long index, bool animated)
             editing->resignFirstResponder();
     }
     willDismiss(index);
-    auto finish = [self, index] {
-        self->removeFromSuperview();
-        self->m_shown = false;
+    auto finish = [self, index, presentation = m_presentation] {
+        // Shown again while it faded: it stays, but this dismissal still ends.
+        if (self->m_presentation == presentation) {
+            self->removeFromSuperview();
+            self->m_shown = false;
+        }
         self->didDismiss(index);
     };
     if (!animated) {

@@ -76,6 +76,7 @@ private:
     long m_cancelButtonIndex = -1;
     bool m_shown = false;
     bool m_dismissing = false;
+    unsigned m_presentation = 0; // counts the showings, so that a late fade leaves a new one alone
 };
 
 }

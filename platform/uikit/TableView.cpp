@@ -171,6 +171,13 @@ void TableView::loadData()
     m_sections = std::move(sections);
     m_contentHeight = y;
     updateContentSize();
+    // Fewer rows than before may leave the offset past the end: the content settles back (a
+    // finger pulling on it keeps it where it is).
+    if (!isDragging()) {
+        const cg::Point settled = clampedContentOffset(contentOffset());
+        if (settled != contentOffset())
+            setContentOffset(settled);
+    }
 }
 
 void TableView::updateContentSize()

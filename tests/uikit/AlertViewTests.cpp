@@ -122,6 +122,20 @@ TEST_F(AlertViewTest, ItStaysAboveEverythingAndTakesEveryTouch)
     EXPECT_EQ(pressed, 1) << "from the dismissal on, touches reach the screen again";
 }
 
+TEST_F(AlertViewTest, ShownAgainWhileItFadesItStays)
+{
+    auto alert = AlertView::initWithTitle("Again", std::nullopt, recorder, "OK", {});
+    alert->show();
+    alert->dismissWithClickedButtonIndex(0, true);
+    alert->show();
+    EXPECT_TRUE(alert->isVisible());
+    runFor(AlertView::kAnimationDuration);
+    EXPECT_EQ(recorder->events.back(), "did dismiss 0 in window true") << "the first showing ended";
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->superview(), window);
+    EXPECT_EQ(alert->alpha(), 1);
+}
+
 TEST_F(AlertViewTest, KeepsItselfAliveWhileShown)
 {
     std::weak_ptr<AlertView> weakAlert;

@@ -210,6 +210,18 @@ TEST_F(TableViewTest, RowAnimationsMoveTheDeletedCellTheirWay)
     EXPECT_EQ(deleted->superview(), nullptr) << "without an animation the row goes at once";
 }
 
+TEST_F(TableViewTest, DeletingTheLastRowsOfAScrolledListBringsTheOffsetBackInRange)
+{
+    auto model = RowsModel::make(numberedRows(10));
+    auto table = makeTable(model, 220);
+    table->setContentOffset({ 0, 10 * 44 - 220 });
+    runPass();
+    model->rows.resize(7);
+    table->deleteRowsAtIndexPaths({ row(7), row(8), row(9) }, ui::TableViewRowAnimationNone);
+    EXPECT_EQ(table->contentOffset().y, 7 * 44 - 220);
+    EXPECT_EQ(shownTexts(table).back(), "Row 6");
+}
+
 TEST_F(TableViewTest, GatheredInsertionsAndDeletionsKeepTheCellsOfTheRowsThatStay)
 {
     auto model = RowsModel::make({ "A", "B", "C", "D" });
