@@ -25,62 +25,121 @@ ns::Error ffmpegError(MediaErrorCode code, std::string_view what, int rc)
     return mediaError(code, fmt::format("{} ({})", what, ffmpeg::errorText(rc)));
 }
 
-class Pipeline {
+// The file being written: its streams are added, then its header, packets and trailer written.
+// Unless finished, the file is removed when this goes away, so that a failed or cancelled export
+// leaves nothing behind.
+class OutputFile {
 public:
-    explicit Pipeline(const AudioExportRequest& request)
+    explicit OutputFile(const AudioExportRequest& request)
         : m_request(request)
-        , m_decoder(request.audio)
     {
     }
 
-    AudioExporter::Result run(const std::atomic<bool>& cancelled, const std::function<void(float)>& onProgress)
+    ~OutputFile()
     {
-        std::error_code ec;
-        if (std::filesystem::exists(m_request.output, ec))
-            return failed(mediaError(MediaErrorFileAlreadyExists, "The output file already exists."));
-        if (auto error = m_decoder.open())
-            return failed(*error);
-        if (auto error = openOutput())
-            return failedRemovingOutput(*error);
-        if (auto error = transcode(cancelled, onProgress))
-            return cancelled ? cancelledRemovingOutput() : failedRemovingOutput(*error);
-        if (auto error = finishOutput())
-            return failedRemovingOutput(*error);
-        return { AudioExporter::Outcome::Completed, std::nullopt };
-    }
-
-private:
-    static AudioExporter::Result failed(ns::Error error) { return { AudioExporter::Outcome::Failed, std::move(error) }; }
-
-    AudioExporter::Result failedRemovingOutput(ns::Error error)
-    {
-        removeOutput();
-        return failed(std::move(error));
-    }
-
-    AudioExporter::Result cancelledRemovingOutput()
-    {
-        removeOutput();
-        return { AudioExporter::Outcome::Cancelled, std::nullopt };
-    }
-
-    void removeOutput()
-    {
-        if (!m_outputCreated)
+        if (!m_created || m_finished)
             return;
-        m_output.reset();
+        m_context.reset();
         std::error_code ec;
         std::filesystem::remove(m_request.output, ec);
     }
 
-    std::optional<ns::Error> openOutput()
+    std::optional<ns::Error> allocate()
+    {
+        AVFormatContext* raw = nullptr;
+        const int rc = avformat_alloc_output_context2(&raw, nullptr, m_request.muxer.c_str(), m_request.output.c_str());
+        if (rc < 0 || !raw)
+            return ffmpegError(MediaErrorExportFailed, "The output format is not available", rc);
+        m_context.reset(raw);
+        return std::nullopt;
+    }
+
+    AVFormatContext* context() const { return m_context.get(); }
+
+    // Creates the file and writes its header, with the container's metadata. The movie's
+    // timescale is the audio's sample rate, so that its length is exact to the sample.
+    std::optional<ns::Error> begin(int sampleRate)
+    {
+        for (const auto& [key, value] : m_request.containerMetadata)
+            av_dict_set(&m_context->metadata, key.c_str(), value.c_str(), 0);
+        int rc = avio_open(&m_context->pb, m_request.output.c_str(), AVIO_FLAG_WRITE);
+        if (rc < 0)
+            return ffmpegError(MediaErrorExportFailed, "The output file could not be created", rc);
+        m_created = true;
+        AVDictionary* options = nullptr;
+        if (sampleRate > 0)
+            av_dict_set_int(&options, "movie_timescale", sampleRate, 0);
+        if (m_request.fastStart)
+            av_dict_set(&options, "movflags", "+faststart", 0);
+        rc = avformat_write_header(m_context.get(), &options);
+        av_dict_free(&options);
+        if (rc < 0)
+            return ffmpegError(MediaErrorExportFailed, "The output file could not be written", rc);
+        return std::nullopt;
+    }
+
+    std::optional<ns::Error> write(AVPacket* packet)
+    {
+        const int rc = av_interleaved_write_frame(m_context.get(), packet);
+        if (rc < 0)
+            return ffmpegError(MediaErrorExportFailed, "The output file could not be written", rc);
+        return std::nullopt;
+    }
+
+    // Writes the trailer and closes the file, then appends the ID3 tag.
+    std::optional<ns::Error> finish()
+    {
+        const int rc = av_write_trailer(m_context.get());
+        if (rc < 0)
+            return ffmpegError(MediaErrorExportFailed, "The output file could not be finished", rc);
+        m_context.reset();
+        if (!m_request.id3Tag.empty() && !mp4::appendID32Box(m_request.output, m_request.id3Tag))
+            return mediaError(MediaErrorExportFailed, "The ID3 tag could not be written.");
+        m_finished = true;
+        return std::nullopt;
+    }
+
+private:
+    const AudioExportRequest& m_request;
+    ffmpeg::OutputContext m_context;
+    bool m_created = false;
+    bool m_finished = false;
+};
+
+std::optional<ns::Error> cancelledError() { return mediaError(MediaErrorUnknown, "The export was cancelled."); }
+
+// Decodes, mixes and encodes AAC-LC.
+class Transcoder {
+public:
+    Transcoder(const AudioExportRequest& request, OutputFile& output)
+        : m_request(request)
+        , m_output(output)
+        , m_decoder(request.audio)
+    {
+    }
+
+    std::optional<ns::Error> run(const std::atomic<bool>& cancelled, const std::function<void(float)>& onProgress)
+    {
+        if (auto error = m_decoder.open())
+            return error;
+        if (auto error = openEncoder())
+            return error;
+        if (auto error = m_output.begin(m_request.audio.sampleRate))
+            return error;
+        return transcode(cancelled, onProgress);
+    }
+
+private:
+    std::optional<ns::Error> openEncoder()
     {
         const AudioDecoderRequest& audio = m_request.audio;
         const AVCodec* codec = avcodec_find_encoder_by_name("aac");
         if (!codec)
             return mediaError(MediaErrorExportFailed, "No AAC encoder is available.");
         m_encoder.reset(avcodec_alloc_context3(codec));
-        if (!m_encoder)
+        m_frame = ffmpeg::makeFrame();
+        m_packet = ffmpeg::makePacket();
+        if (!m_encoder || !m_frame || !m_packet)
             return mediaError(MediaErrorUnknown, "Out of memory.");
         m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
         m_encoder->sample_rate = audio.sampleRate;
@@ -91,41 +150,18 @@ private:
         // The fast coder: on music the two-loop search costs half as much again, for no
         // audible gain at these bit rates.
         av_opt_set(m_encoder->priv_data, "aac_coder", "fast", 0);
-
-        AVFormatContext* rawOutput = nullptr;
-        int rc = avformat_alloc_output_context2(&rawOutput, nullptr, m_request.muxer.c_str(), m_request.output.c_str());
-        if (rc < 0 || !rawOutput)
-            return ffmpegError(MediaErrorExportFailed, "The output format is not available", rc);
-        m_output.reset(rawOutput);
-        if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
+        if (m_output.context()->oformat->flags & AVFMT_GLOBALHEADER)
             m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if ((rc = avcodec_open2(m_encoder.get(), codec, nullptr)) < 0)
+        int rc = avcodec_open2(m_encoder.get(), codec, nullptr);
+        if (rc < 0)
             return ffmpegError(MediaErrorExportFailed, "The AAC encoder could not be opened", rc);
 
-        m_stream = avformat_new_stream(m_output.get(), nullptr);
+        m_stream = avformat_new_stream(m_output.context(), nullptr);
         if (!m_stream)
             return mediaError(MediaErrorUnknown, "Out of memory.");
         if ((rc = avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get())) < 0)
             return ffmpegError(MediaErrorExportFailed, "The output stream could not be set up", rc);
         m_stream->time_base = m_encoder->time_base;
-        for (const auto& [key, value] : m_request.containerMetadata)
-            av_dict_set(&m_output->metadata, key.c_str(), value.c_str(), 0);
-
-        if ((rc = avio_open(&m_output->pb, m_request.output.c_str(), AVIO_FLAG_WRITE)) < 0)
-            return ffmpegError(MediaErrorExportFailed, "The output file could not be created", rc);
-        m_outputCreated = true;
-        AVDictionary* options = nullptr;
-        if (m_request.fastStart)
-            av_dict_set(&options, "movflags", "+faststart", 0);
-        rc = avformat_write_header(m_output.get(), &options);
-        av_dict_free(&options);
-        if (rc < 0)
-            return ffmpegError(MediaErrorExportFailed, "The output file could not be written", rc);
-
-        m_frame = ffmpeg::makeFrame();
-        m_packet = ffmpeg::makePacket();
-        if (!m_frame || !m_packet)
-            return mediaError(MediaErrorUnknown, "Out of memory.");
         return std::nullopt;
     }
 
@@ -136,7 +172,7 @@ private:
         std::int64_t encoded = 0;
         for (;;) {
             if (cancelled)
-                return mediaError(MediaErrorUnknown, "The export was cancelled.");
+                return cancelledError();
             if (auto error = prepareFrame())
                 return error;
             int count = 0;
@@ -154,8 +190,6 @@ private:
         }
         if (encoded == 0)
             return mediaError(MediaErrorExportFailed, "The time range holds none of the source's audio.");
-        if (onProgress)
-            onProgress(1.0f);
         return encode(nullptr);
     }
 
@@ -163,15 +197,14 @@ private:
     std::optional<ns::Error> prepareFrame()
     {
         AVFrame* frame = m_frame.get();
+        frame->nb_samples = kFrameSize;
         int rc = 0;
         if (!frame->buf[0]) {
             frame->format = AV_SAMPLE_FMT_FLTP;
             frame->sample_rate = m_encoder->sample_rate;
-            frame->nb_samples = kFrameSize;
             av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout);
             rc = av_frame_get_buffer(frame, 0);
         } else {
-            frame->nb_samples = kFrameSize;
             rc = av_frame_make_writable(frame);
         }
         if (rc < 0)
@@ -190,44 +223,200 @@ private:
         while ((rc = avcodec_receive_packet(m_encoder.get(), m_packet.get())) >= 0) {
             av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
             m_packet->stream_index = m_stream->index;
-            rc = av_write_frame(m_output.get(), m_packet.get());
+            auto error = m_output.write(m_packet.get());
             av_packet_unref(m_packet.get());
-            if (rc < 0)
-                return ffmpegError(MediaErrorExportFailed, "The output file could not be written", rc);
+            if (error)
+                return error;
         }
         if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
             return ffmpegError(MediaErrorExportFailed, "The audio could not be encoded", rc);
         return std::nullopt;
     }
 
-    std::optional<ns::Error> finishOutput()
-    {
-        const int rc = av_write_trailer(m_output.get());
-        if (rc < 0)
-            return ffmpegError(MediaErrorExportFailed, "The output file could not be finished", rc);
-        m_output.reset();
-        if (!m_request.id3Tag.empty() && !mp4::appendID32Box(m_request.output, m_request.id3Tag))
-            return mediaError(MediaErrorExportFailed, "The ID3 tag could not be written.");
-        return std::nullopt;
-    }
-
     const AudioExportRequest& m_request;
+    OutputFile& m_output;
     AudioDecoder m_decoder;
     ffmpeg::CodecContext m_encoder;
-    ffmpeg::OutputContext m_output;
-    AVStream* m_stream = nullptr; // owned by m_output
-    bool m_outputCreated = false;
+    AVStream* m_stream = nullptr; // owned by the output's context
     ffmpeg::Frame m_frame; // the frame handed to the encoder, refilled each time
     ffmpeg::Packet m_packet;
 };
 
+// Copies the packets of the audio streams that overlap the stretch, each stream to a track of
+// its own, unchanged. The first packet may start before the stretch: its timestamps are kept
+// below zero, and the muxer's edit list starts the track at the stretch's start.
+class StreamCopier {
+public:
+    StreamCopier(const AudioExportRequest& request, OutputFile& output)
+        : m_request(request)
+        , m_output(output)
+    {
+    }
+
+    std::optional<ns::Error> run(const std::atomic<bool>& cancelled, const std::function<void(float)>& onProgress)
+    {
+        if (auto error = openStreams())
+            return error;
+        if (auto error = m_output.begin(m_streams.front().input->codecpar->sample_rate))
+            return error;
+        seekToStart();
+        return copy(cancelled, onProgress);
+    }
+
+private:
+    struct Stream {
+        AVStream* input = nullptr;
+        AVStream* output = nullptr;
+        std::int64_t startTimestamp = 0; // the stretch's start in the input's time base
+        std::int64_t endTimestamp = 0;
+        bool finished = false;
+    };
+
+    std::optional<ns::Error> openStreams()
+    {
+        int rc = 0;
+        m_input = ffmpeg::openInput(m_request.audio.source.string(), &rc);
+        if (!m_input)
+            return ffmpegError(MediaErrorFileFormatNotRecognized, "The source could not be opened", rc);
+        m_packet = ffmpeg::makePacket();
+        if (!m_packet)
+            return mediaError(MediaErrorUnknown, "Out of memory.");
+        const double origin = m_input->start_time != AV_NOPTS_VALUE ? static_cast<double>(m_input->start_time) / AV_TIME_BASE : 0.0;
+        const double start = origin + m_request.audio.startSeconds;
+        const double end = start + m_request.audio.durationSeconds;
+        m_streamOf.assign(m_input->nb_streams, -1);
+        for (unsigned i = 0; i < m_input->nb_streams; ++i) {
+            AVStream* input = m_input->streams[i];
+            const bool wanted = m_request.audio.tracks.empty()
+                || std::any_of(m_request.audio.tracks.begin(), m_request.audio.tracks.end(),
+                    [&](const AudioDecoderTrack& t) { return t.streamIndex == static_cast<int>(i); });
+            if (!wanted || input->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
+                input->discard = AVDISCARD_ALL;
+                continue;
+            }
+            AVStream* output = avformat_new_stream(m_output.context(), nullptr);
+            if (!output)
+                return mediaError(MediaErrorUnknown, "Out of memory.");
+            if ((rc = avcodec_parameters_copy(output->codecpar, input->codecpar)) < 0)
+                return ffmpegError(MediaErrorExportFailed, "The output stream could not be set up", rc);
+            output->codecpar->codec_tag = 0;
+            output->time_base = input->time_base;
+            const double ticks = 1.0 / av_q2d(input->time_base);
+            const auto endTimestamp = std::isfinite(end) ? std::llround(end * ticks) : std::numeric_limits<std::int64_t>::max();
+            m_streamOf[i] = static_cast<int>(m_streams.size());
+            m_streams.push_back({ input, output, std::llround(start * ticks), endTimestamp, false });
+        }
+        if (m_streams.empty())
+            return mediaError(MediaErrorOperationNotSupportedForAsset, "The source has no audio track.");
+        m_startSeconds = start;
+        return std::nullopt;
+    }
+
+    void seekToStart()
+    {
+        if (m_request.audio.startSeconds <= 0.0)
+            return;
+        const auto timestamp = static_cast<std::int64_t>(m_startSeconds * AV_TIME_BASE);
+        avformat_seek_file(m_input.get(), -1, std::numeric_limits<std::int64_t>::min(), timestamp, timestamp, 0);
+    }
+
+    std::optional<ns::Error> copy(const std::atomic<bool>& cancelled, const std::function<void(float)>& onProgress)
+    {
+        bool copiedAny = false;
+        while (std::any_of(m_streams.begin(), m_streams.end(), [](const Stream& s) { return !s.finished; })) {
+            if (cancelled)
+                return cancelledError();
+            int rc = av_read_frame(m_input.get(), m_packet.get());
+            if (rc == AVERROR_EOF)
+                break;
+            if (rc < 0)
+                return ffmpegError(MediaErrorDecodeFailed, "The source could not be read", rc);
+            std::optional<ns::Error> error;
+            const int index = m_streamOf[m_packet->stream_index];
+            if (index >= 0 && m_packet->pts != AV_NOPTS_VALUE) {
+                Stream& stream = m_streams[index];
+                const std::int64_t pts = m_packet->pts;
+                if (pts >= stream.endTimestamp) {
+                    stream.finished = true;
+                } else if (pts + m_packet->duration > stream.startTimestamp) {
+                    report(onProgress, stream, pts);
+                    m_packet->pts -= stream.startTimestamp;
+                    if (m_packet->dts != AV_NOPTS_VALUE)
+                        m_packet->dts -= stream.startTimestamp;
+                    m_packet->stream_index = stream.output->index;
+                    m_packet->pos = -1;
+                    av_packet_rescale_ts(m_packet.get(), stream.input->time_base, stream.output->time_base);
+                    error = m_output.write(m_packet.get());
+                    copiedAny = true;
+                }
+            }
+            av_packet_unref(m_packet.get());
+            if (error)
+                return error;
+        }
+        if (!copiedAny)
+            return mediaError(MediaErrorExportFailed, "The time range holds none of the source's audio.");
+        return std::nullopt;
+    }
+
+    void report(const std::function<void(float)>& onProgress, const Stream& stream, std::int64_t pts) const
+    {
+        if (!onProgress || stream.endTimestamp == std::numeric_limits<std::int64_t>::max())
+            return;
+        const double done = static_cast<double>(pts - stream.startTimestamp) / (stream.endTimestamp - stream.startTimestamp);
+        onProgress(static_cast<float>(std::clamp(done, 0.0, 1.0)));
+    }
+
+    const AudioExportRequest& m_request;
+    OutputFile& m_output;
+    ffmpeg::InputContext m_input;
+    ffmpeg::Packet m_packet;
+    std::vector<Stream> m_streams;
+    std::vector<int> m_streamOf; // input stream index -> index in m_streams, or -1
+    double m_startSeconds = 0.0; // container time of the stretch's start
+};
+
+}
+
+bool AudioExporter::canCopyAudioStreams(const std::filesystem::path& source, const std::string& muxer)
+{
+    const AVOutputFormat* format = av_guess_format(muxer.c_str(), nullptr, nullptr);
+    const auto input = format ? ffmpeg::openInput(source.string()) : nullptr;
+    if (!input)
+        return false;
+    bool any = false;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* codec = input->streams[i]->codecpar;
+        if (codec->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        if (avformat_query_codec(format, codec->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 AudioExporter::Result AudioExporter::run(
     const AudioExportRequest& request, const std::atomic<bool>& cancelled, const std::function<void(float)>& onProgress)
 {
     ffmpeg::installLogRouting();
-    return Pipeline(request).run(cancelled, onProgress);
+    std::error_code ec;
+    if (std::filesystem::exists(request.output, ec))
+        return { Outcome::Failed, mediaError(MediaErrorFileAlreadyExists, "The output file already exists.") };
+
+    OutputFile output(request);
+    auto error = output.allocate();
+    if (!error) {
+        error = request.passthrough ? StreamCopier(request, output).run(cancelled, onProgress)
+                                    : Transcoder(request, output).run(cancelled, onProgress);
+    }
+    if (!error)
+        error = output.finish();
+    if (error)
+        return cancelled ? Result { Outcome::Cancelled, std::nullopt } : Result { Outcome::Failed, std::move(error) };
+    if (onProgress)
+        onProgress(1.0f);
+    return { Outcome::Completed, std::nullopt };
 }
 
 }

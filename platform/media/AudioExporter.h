@@ -22,16 +22,23 @@ struct AudioExportRequest {
     std::filesystem::path output; // host path; must not exist yet
     std::string muxer = "ipod"; // FFmpeg's muxer: "ipod" (M4A), "mov", "mp4"
     std::int64_t bitRate = 256000; // of the AAC-LC encoding
+    // Copies the audio streams' packets as they are, each to a track of its own, instead of
+    // decoding and encoding: volumes, rate, channels and bit rate do not apply.
+    bool passthrough = false;
     std::vector<std::pair<std::string, std::string>> containerMetadata; // FFmpeg keys: "title", "artist"
     ns::Bytes id3Tag; // written in an ID32 box after the file's boxes when not empty
     bool fastStart = false; // movie box ahead of the media data
 };
 
 // Encodes the stretch of a source that an AudioDecoder delivers (its audio tracks at their
-// volumes, mixed down) as AAC-LC and writes the file with its metadata. Streams: time and memory
-// do not depend on the source's length or the stretch's place in it.
+// volumes, mixed down) as AAC-LC and writes the file with its metadata; or copies the stretch's
+// packets. Streams: time and memory do not depend on the source's length or the stretch's place
+// in it.
 class AudioExporter {
 public:
+    // Whether the muxer can hold every audio stream of the source as it is (for a copy).
+    static bool canCopyAudioStreams(const std::filesystem::path& source, const std::string& muxer);
+
     enum class Outcome { Completed, Failed, Cancelled };
     struct Result {
         Outcome outcome = Outcome::Completed;
