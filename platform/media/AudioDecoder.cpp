@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "platform/foundation/Log.h"
-#include "platform/media/AudioExporter.h"
 #include "platform/media/FFmpeg.h"
+#include "platform/media/MediaError.h"
 
 namespace av {
 
@@ -15,11 +15,9 @@ namespace {
 
 constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
 
-ns::Error makeError(long code, std::string description) { return ns::Error::make(kMediaErrorDomain, code, std::move(description)); }
-
-ns::Error ffmpegError(long code, std::string_view what, int rc)
+ns::Error ffmpegError(MediaErrorCode code, std::string_view what, int rc)
 {
-    return makeError(code, fmt::format("{} ({})", what, ffmpeg::errorText(rc)));
+    return mediaError(code, fmt::format("{} ({})", what, ffmpeg::errorText(rc)));
 }
 
 // Seconds to decode ahead of the start so that the first kept sample is exact: a decoder's
@@ -95,10 +93,10 @@ struct AudioDecoder::State {
                 continue;
             const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
             if (!codec)
-                return makeError(MediaErrorDecodeFailed, "The source's audio cannot be decoded.");
+                return mediaError(MediaErrorDecodeFailed, "The source's audio cannot be decoded.");
             ffmpeg::CodecContext decoder(avcodec_alloc_context3(codec));
             if (!decoder)
-                return makeError(MediaErrorUnknown, "Out of memory.");
+                return mediaError(MediaErrorUnknown, "Out of memory.");
             if ((rc = avcodec_parameters_to_context(decoder.get(), stream->codecpar)) < 0)
                 return ffmpegError(MediaErrorDecodeFailed, "The source's audio cannot be decoded", rc);
             decoder->pkt_timebase = stream->time_base;
@@ -109,12 +107,12 @@ struct AudioDecoder::State {
             tracks.push_back(Track { stream, std::move(decoder), {}, false, want.volume, std::nullopt, false });
         }
         if (tracks.empty())
-            return makeError(MediaErrorOperationNotSupportedForAsset, "The source has no audio track.");
+            return mediaError(MediaErrorOperationNotSupportedForAsset, "The source has no audio track.");
 
         frame = ffmpeg::makeFrame();
         packet = ffmpeg::makePacket();
         if (!frame || !packet)
-            return makeError(MediaErrorUnknown, "Out of memory.");
+            return mediaError(MediaErrorUnknown, "Out of memory.");
         mix.assign(request.channels, {});
 
         timelineOrigin = input->start_time != AV_NOPTS_VALUE ? static_cast<double>(input->start_time) / AV_TIME_BASE : 0.0;

@@ -9,8 +9,8 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/AudioDecoder.h"
-#include "platform/media/AudioExporter.h"
 #include "platform/media/AudioPlayback.h"
+#include "platform/media/MediaError.h"
 #include "platform/media/Player.h"
 #include "platform/media/URLAsset.h"
 
@@ -188,7 +188,7 @@ PlayerItem::Loaded PlayerItem::inspect(const URLAsset& asset)
     }
     const auto file = asset.hostPath();
     if (request.tracks.empty() || !file) {
-        loaded.error = ns::Error::make(kMediaErrorDomain, MediaErrorOperationNotSupportedForAsset, "The media has no audio track.");
+        loaded.error = mediaError(MediaErrorOperationNotSupportedForAsset, "The media has no audio track.");
         return loaded;
     }
     request.source = *file;
