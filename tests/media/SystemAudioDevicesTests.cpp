@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/media/AudioDevices.h"
+#include "platform/media/AudioOutput.h"
+#include "platform/media/AudioPlayer.h"
 #include "platform/media/SystemAudioInput.h"
 #include "platform/media/SystemAudioOutput.h"
 #include "support/AudioFixtures.h"
@@ -109,6 +111,44 @@ TEST_F(SystemAudioDevicesTest, InputCapturesWhatTheDeviceHears)
     ASSERT_EQ(captured.size(), 2u * static_cast<std::size_t>(input->framesCaptured()));
     for (std::size_t i = 0; i < std::min(captured.size(), source.size()); ++i)
         ASSERT_EQ(captured[i], source[i]) << "sample " << i;
+}
+
+TEST_F(SystemAudioDevicesTest, AudioPlayerPlaysAFileThroughTheSystemOutput)
+{
+    fixtures::ToneSpec spec;
+    spec.format = fixtures::AudioFormat::WAV;
+    spec.duration = 0.3;
+    ASSERT_TRUE(fixtures::makeTone(root() / "tone.wav", spec));
+    av::AudioDevices::configure({ av::AudioDevices::Output::System, av::AudioDevices::Input::None, {} });
+
+    struct Delegate : av::AudioPlayerDelegate {
+        int finished = 0;
+        void audioPlayerDidFinishPlaying(av::AudioPlayer&, bool successfully) override { finished += successfully ? 1 : 100; }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto player = av::AudioPlayer::initWithContentsOfURL(ns::URL::fileURLWithPath("/tone.wav"));
+    ASSERT_TRUE(player);
+    player->setDelegate(delegate);
+    ASSERT_TRUE(player->play());
+    EXPECT_EQ(player->audioOutput()->name(), "system (disk)");
+    // The device runs on real time, whatever the clock of the test.
+    ASSERT_TRUE(runUntil([&] { return delegate->finished > 0; }));
+    EXPECT_EQ(delegate->finished, 1);
+    player.reset();
+
+    // Everything the device played: silence, the whole tone, silence.
+    const auto samples = floats(fixtures::readFile(played()));
+    std::size_t first = 0;
+    while (first < samples.size() && samples[first] == 0.0f)
+        ++first;
+    std::size_t last = samples.size();
+    while (last > first && samples[last - 1] == 0.0f)
+        --last;
+    EXPECT_NEAR(static_cast<double>(last - first) / 2, 0.3 * 44100, 2.0);
+    double sum = 0;
+    for (std::size_t i = first; i < last; ++i)
+        sum += double(samples[i]) * samples[i];
+    EXPECT_NEAR(std::sqrt(sum / double(last - first)), 0.5 / std::sqrt(2.0), 0.01);
 }
 
 TEST_F(SystemAudioDevicesTest, ConfigureKeepsSystemDevicesThatAnswer)
