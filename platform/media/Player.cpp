@@ -1,5 +1,7 @@
 #include "platform/media/Player.h"
 
+#include "platform/foundation/Dispatch.h"
+
 namespace av {
 
 std::shared_ptr<Player> Player::playerWithURL(const ns::URL& url)
@@ -60,11 +62,10 @@ Time Player::currentTime() const
 
 void Player::seekToTime(const Time& time, std::function<void(bool finished)> completion)
 {
-    if (m_currentItem) {
+    if (m_currentItem)
         m_currentItem->seekToTime(time, std::move(completion));
-    } else if (completion) {
-        completion(false);
-    }
+    else if (completion)
+        ns::dispatchAsyncMain([completion = std::move(completion)] { completion(false); });
 }
 
 void Player::itemStatusChanged(PlayerItem& item)

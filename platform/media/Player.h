@@ -47,7 +47,7 @@ public:
 
     // The current item's play position; zero without an item.
     Time currentTime() const;
-    // Seeks the current item (see PlayerItem::seekToTime).
+    // Seeks the current item (see PlayerItem::seekToTime); without one, the completion hears false.
     void seekToTime(const Time& time, std::function<void(bool finished)> completion = {});
 
     std::any valueForKey(const std::string& key) const override;

@@ -96,7 +96,7 @@ void PlayerItem::finishLoading(const Loaded& loaded)
             if (auto self = std::static_pointer_cast<PlayerItem>(weak.lock()))
                 self->playedToEnd(successfully);
         });
-        m_playback->seek(m_pendingSeek.seconds());
+        m_playback->seek(loaded.duration.isNumeric() ? std::min(m_pendingSeek, loaded.duration).seconds() : m_pendingSeek.seconds());
         changeValueForKey("duration", m_duration, loaded.duration);
         changeValueForKey("status", m_status, PlayerItemStatus::ReadyToPlay);
         if (m_playing)
