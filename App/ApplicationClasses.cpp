@@ -1,0 +1,15 @@
+#include "App/ApplicationClasses.h"
+
+#include "App/CHMAppDelegate.h"
+#include "Editor/SpanrailWithProgress/SpanrailWithProgress.h"
+#include "platform/uikit/ClassRegistry.h"
+
+namespace ApplicationClasses {
+
+void registerAll()
+{
+    SpanrailWithProgress::registerClass();
+    ui::registerApplicationDelegateClass(kApplicationDelegateClassName, [] { return CHMAppDelegate::init(); });
+}
+
+}
