@@ -22,7 +22,6 @@ public:
 
     // Registers the factory; an empty one unregisters.
     static void setFactory(Factory factory) { slot() = std::move(factory); }
-    static bool isAvailable() { return static_cast<bool>(slot()); }
 
     // A new screen; none while no factory is registered.
     static std::shared_ptr<ui::ViewController> make(Args... args)
