@@ -32,8 +32,8 @@ struct AudioExportRequest {
 
 // Encodes the stretch of a source that an AudioDecoder delivers (its audio tracks at their
 // volumes, mixed down) as AAC-LC and writes the file with its metadata; or copies the stretch's
-// packets. Streams: time and memory do not depend on the source's length or the stretch's place
-// in it.
+// packets. Streams from a seek to the stretch: memory does not grow with the source's length,
+// and only the stretch (with the decoders' pre-roll) is decoded.
 class AudioExporter {
 public:
     // Whether the muxer can hold every audio stream of the source as it is (for a copy).
