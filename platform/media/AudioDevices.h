@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/foundation/Error.h"
 #include "platform/media/AudioInput.h"
@@ -22,8 +23,15 @@ public:
     enum class Input { None, File, System };
 
     struct Configuration {
-        Output output = Output::Null;
-        Input input = Input::None;
+        Configuration(Output output = Output::Null, Input input = Input::None, std::filesystem::path inputFile = {})
+            : output(output)
+            , input(input)
+            , inputFile(std::move(inputFile))
+        {
+        }
+
+        Output output;
+        Input input;
         std::filesystem::path inputFile; // host path, for Input::File
 
         friend bool operator==(const Configuration&, const Configuration&) = default;
