@@ -198,7 +198,10 @@ TEST_P(ExportedStretch, HoldsExactlyTheRequestedSamples)
 INSTANTIATE_TEST_SUITE_P(Sources, ExportedStretch,
     ::testing::Values(StretchCase { AudioFormat::WAV, 3.25, 2.5 }, StretchCase { AudioFormat::MP3CBR, 7.123, 3.3333 },
         StretchCase { AudioFormat::MP3CBR, 0.01, 2.0 }, // inside the decoder's pre-roll: decoded from the beginning
-        StretchCase { AudioFormat::M4A, 5.5, 1.75 }, StretchCase { AudioFormat::M4A, 0.0, 2.02 }));
+        StretchCase { AudioFormat::M4A, 5.5, 1.75 }, StretchCase { AudioFormat::M4A, 0.0, 2.02 }),
+    [](const ::testing::TestParamInfo<StretchCase>& info) {
+        return fmt::format("{}_from_{}ms", fixtures::extensionOf(info.param.format).substr(1), std::llround(info.param.start * 1000));
+    });
 
 // The ramps an editor puts on a stretch [1, 11) s: silent before it, up over 1.6 s, down over 1.8 s.
 std::shared_ptr<av::AudioMix> fadeMix(const std::shared_ptr<av::AssetTrack>& track)
@@ -564,6 +567,9 @@ INSTANTIATE_TEST_SUITE_P(Presets, PresetExport,
     ::testing::Values(PresetCase { av::AVAssetExportPresetMediumQuality, av::AVFileTypeQuickTimeMovie, 2 },
         PresetCase { av::AVAssetExportPresetLowQuality, av::AVFileTypeMPEG4, 1 },
         PresetCase { av::AVAssetExportPresetHighestQuality, av::AVFileTypeQuickTimeMovie, 2 },
-        PresetCase { av::AVAssetExportPresetPassthrough, av::AVFileTypeAppleM4A, 2 }));
+        PresetCase { av::AVAssetExportPresetPassthrough, av::AVFileTypeAppleM4A, 2 }),
+    [](const ::testing::TestParamInfo<PresetCase>& info) {
+        return std::string(info.param.preset.substr(std::string_view("AVAssetExportPreset").size()));
+    });
 
 }
