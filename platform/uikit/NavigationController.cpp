@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/NavigationBar.h"
@@ -226,10 +225,7 @@ void NavigationController::transitionToTop(bool animated, std::function<void()> 
             delegate->navigationControllerDidShowViewControllerAnimated(self, to, animated);
         finish();
     };
-    if (animated)
-        ns::dispatchAfter(kNavigationTransitionDuration, std::move(end));
-    else
-        window->runAtEndOfPass(std::move(end));
+    window->runAfterTransition(animated, kNavigationTransitionDuration, std::move(end));
 }
 
 void NavigationController::installContentView(const std::shared_ptr<ViewController>& controller)

@@ -24,15 +24,6 @@ std::string describe(const ViewController& controller)
     return fmt::format("<{}: {}>", controller.className(), static_cast<const void*>(&controller));
 }
 
-// Ends a transition after its animation, or at the end of the pass when it has none.
-void afterTransition(const std::shared_ptr<Window>& window, bool animated, double duration, std::function<void()> end)
-{
-    if (animated)
-        ns::dispatchAfter(duration, std::move(end));
-    else
-        window->runAtEndOfPass(std::move(end));
-}
-
 }
 
 ViewController::ViewController(std::optional<std::string> nibName, std::optional<std::filesystem::path> bundleFolder)
@@ -245,7 +236,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         view->setFrame(window->bounds());
         view->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
         window->addPresentedView(view);
-        afterTransition(window, animated, kModalTransitionDuration, [presenter, controller, completion, finish] {
+        window->runAfterTransition(animated, kModalTransitionDuration, [presenter, controller, completion, finish] {
             // On a phone every presentation covers the screen: the presenter's view leaves it.
             if (presenter->m_presented == controller && presenter->isViewLoaded())
                 presenter->m_view->removeFromSuperview();
@@ -314,7 +305,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
             else
                 window->addPresentedView(presenterView);
         }
-        afterTransition(window, animated, kModalTransitionDuration, [presenter, presented, chain, top, completion, finish] {
+        window->runAfterTransition(animated, kModalTransitionDuration, [presenter, presented, chain, top, completion, finish] {
             for (auto& controller : chain) {
                 if (controller->isViewLoaded())
                     controller->m_view->removeFromSuperview();

@@ -226,6 +226,14 @@ void Window::runAtEndOfPass(std::function<void()> work)
         loop.wakeUp();
 }
 
+void Window::runAfterTransition(bool animated, double duration, std::function<void()> end)
+{
+    if (animated)
+        ns::dispatchAfter(duration, std::move(end));
+    else
+        runAtEndOfPass(std::move(end));
+}
+
 void Window::endOfPass()
 {
     auto self = sharedAs<Window>();
@@ -471,21 +479,30 @@ cg::ImagePtr Window::snapshot(double scale)
     auto context = cg::Context::bitmapContext(bounds().size, scale);
     if (!context)
         return nullptr;
-    context->setFillColor(cg::Color::blackColor());
-    context->fillRect(bounds());
-    {
-        auto guard = context->saveScope();
-        context->translateCTM(-bounds().origin.x, -bounds().origin.y);
-        bool hidden = isHidden();
-        // The snapshot shows the window as if it were on screen.
-        if (hidden)
-            setHidden(false);
-        drawHierarchy(*context);
-        if (hidden)
-            setHidden(true);
-    }
-    drawStatusBar(*context);
+    bool hidden = isHidden();
+    // The snapshot shows the window as if it were on screen.
+    if (hidden)
+        setHidden(false);
+    drawWindowRect(*context, { {}, bounds().size });
+    if (hidden)
+        setHidden(true);
     return context->image();
+}
+
+void Window::drawWindowRect(cg::Context& context, const cg::Rect& rect)
+{
+    assertMainThread();
+    layoutSubtreeIfNeeded();
+    auto guard = context.saveScope();
+    context.clipToRect(rect);
+    context.setFillColor(cg::Color::blackColor());
+    context.fillRect(rect);
+    {
+        auto originGuard = context.saveScope();
+        context.translateCTM(-bounds().origin.x, -bounds().origin.y);
+        drawHierarchy(context);
+    }
+    drawStatusBar(context);
 }
 
 void Window::drawStatusBar(cg::Context& context)

@@ -60,6 +60,9 @@ public:
     cg::ImagePtr snapshot(double scale);
     cg::ImagePtr snapshot();
     bool writeSnapshotPNG(const std::filesystem::path& hostPath);
+    // Draws the part `rect` (window coordinates) of the screen, the status bar included, into a
+    // context whose origin is the window's top-left corner; nothing outside `rect` is touched.
+    void drawWindowRect(cg::Context& context, const cg::Rect& rect);
     // What changed since the last takeDamage (window coordinates), null when nothing did.
     const cg::Rect& damage() const { return m_damage; }
     cg::Rect takeDamage();
@@ -74,6 +77,8 @@ public:
     bool isTransitionRunning() const { return m_transitionRunning; }
     // Runs `work` at the end of the current run-loop pass (after the layout pass).
     void runAtEndOfPass(std::function<void()> work);
+    // Ends a transition: after `duration` on the clock when animated, else at the end of the pass.
+    void runAfterTransition(bool animated, double duration, std::function<void()> end);
     // The end-of-pass work: layout, the transitions' ends, display.
     void endOfPass();
 
