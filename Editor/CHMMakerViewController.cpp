@@ -1,7 +1,6 @@
 #include "Editor/CHMMakerViewController.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -545,7 +544,7 @@ void CHMMakerViewController::checkPlaybackTime(ns::Timer&)
         return;
     }
     double time = AVPlayerStatus::currentPlaybackTime(*m_player);
-    std::printf("%f\n", time);
+    fmt::print("{:f}\n", time);
 
     double limit = slider() ? slider()->rightThumbPosition().x : 0.0;
     cg::Rect frame = m_progressBarImageView->frame();
@@ -624,7 +623,8 @@ void CHMMakerViewController::didPressSaveButton(const std::shared_ptr<ns::Object
     lengthItem->setKeySpace(std::string(av::AVMetadataKeySpaceID3));
     lengthItem->setKey(ns::Value(std::string(av::AVMetadataID3MetadataKeyLength)));
     const av::TimeRange& range = m_exporter->timeRange();
-    lengthItem->setValue(ns::Value(static_cast<double>(static_cast<float>(range.duration.value / 1'000'000))));
+    // Whole milliseconds, as the ID3 length frame counts them.
+    lengthItem->setValue(ns::Value(static_cast<float>(range.duration.value / 1'000'000)));
     m_exporter->setMetadata({ title, artist, lengthItem });
 
     ns::URL scratchURL = ns::URL::fileURLWithPath(scratchPath);
@@ -638,13 +638,15 @@ void CHMMakerViewController::didPressSaveButton(const std::shared_ptr<ns::Object
 
     // The completion runs on the export's worker. It holds the editor until the main thread has
     // taken its work over, so that the editor is always released on the main thread.
+    // The tone is named after the item it was exported from, even if a download hand-off
+    // replaces the editor's item while the export runs.
     m_exporter->exportAsynchronouslyWithCompletionHandler(
-        [strongSelf = sharedAs<CHMMakerViewController>(), weakSelf, scratchURL]() mutable {
+        [strongSelf = sharedAs<CHMMakerViewController>(), weakSelf, item = m_mediaItem, scratchURL]() mutable {
             auto holder = std::move(strongSelf);
             auto session = holder->m_exporter;
             ns::log(exportStatusLine(*session));
             if (session->status() == av::AssetExportSessionStatus::Completed) {
-                std::string finalPath = ToneFileName::filePath(holder->m_mediaItem->author(), holder->m_mediaItem->title());
+                std::string finalPath = ToneFileName::filePath(item->author(), item->title());
                 ns::logf("The final name is {}", finalPath);
                 ExportHandOver params { scratchURL, ns::URL::fileURLWithPath(finalPath) };
                 ns::dispatchAsyncMain([weakSelf, params] {
@@ -657,10 +659,7 @@ void CHMMakerViewController::didPressSaveButton(const std::shared_ptr<ns::Object
                         editor->failExport();
                 });
             } else {
-                ns::dispatchAsyncMain([weakSelf] {
-                    if (auto editor = weakSelf.lock())
-                        editor->failExport();
-                });
+                holder->failExport();
             }
             ns::dispatchAsyncMain([holder = std::move(holder)] { });
         });

@@ -199,8 +199,8 @@ private:
     // Restores the controls after an export that did not end with a tone in place: the
     // indicator stopped, the play button usable again.
     void restoreControls();
-    // The failure path of Save on the main thread: controls restored, overlay down at once,
-    // then "Oops!".
+    // The failure path of Save, from any thread: on the main thread the controls are restored
+    // and the overlay taken down at once, then "Oops!" shows.
     void failExport();
     // A call of one of the editor's steps after `seconds` on the main run loop; the editor stays
     // alive until it has run.
