@@ -2,6 +2,7 @@
 
 #include "App/CHMAppDelegate.h"
 #include "Editor/SpanrailWithProgress/SpanrailWithProgress.h"
+#include "Recorder/CHMRecorderViewController.h"
 #include "platform/uikit/ClassRegistry.h"
 
 namespace ApplicationClasses {
@@ -9,6 +10,7 @@ namespace ApplicationClasses {
 void registerAll()
 {
     SpanrailWithProgress::registerClass();
+    CHMRecorderViewController::registerRecorderRoute();
     ui::registerApplicationDelegateClass(kApplicationDelegateClassName, [] { return CHMAppDelegate::init(); });
 }
 

@@ -306,6 +306,9 @@ TEST_F(CHMLaunchViewControllerTest, ToneLibraryAndRecorderButtonsPushTheirScreen
         { "My Tones", [](auto screen) { ToneLibraryRoute::setFactory([screen] { return screen; }); } },
         { "Record", [](auto screen) { RecorderRoute::setFactory([screen] { return screen; }); } },
     };
+    // Start from routes without a screen behind them (launching registers the application's).
+    ToneLibraryRoute::setFactory({});
+    RecorderRoute::setFactory({});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         ASSERT_TRUE(driver->tap(c.button));
