@@ -168,7 +168,7 @@ void VoxVoiceHUD::updateMeters()
 
 void VoxVoiceHUD::commitRecording()
 {
-    auto self = sharedAs<VoxVoiceHUD>();
+    auto self = sharedAs<VoxVoiceHUD>(); // the timer may hold the last reference
     if (m_recorder)
         m_recorder->stop();
     if (m_timer)
@@ -191,7 +191,7 @@ void VoxVoiceHUD::touchesEnded(const ui::TouchSet&, const ui::Event&)
 
 void VoxVoiceHUD::cancelled(const std::shared_ptr<ns::Object>&)
 {
-    auto self = sharedAs<VoxVoiceHUD>();
+    auto self = sharedAs<VoxVoiceHUD>(); // the timer may hold the last reference
     setAlpha(0.0);
     setNeedsDisplay();
     if (m_timer)
