@@ -39,8 +39,6 @@ public:
     void setEnabled(bool enabled);
     bool cancelsTouchesInView() const { return m_cancelsTouchesInView; }
     void setCancelsTouchesInView(bool cancels) { m_cancelsTouchesInView = cancels; }
-    bool delaysTouchesEnded() const { return m_delaysTouchesEnded; }
-    void setDelaysTouchesEnded(bool delays) { m_delaysTouchesEnded = delays; }
 
     std::shared_ptr<View> view() const { return m_view.lock(); }
     std::shared_ptr<GestureRecognizerDelegate> delegate() const { return m_delegate.lock(); }
@@ -78,8 +76,6 @@ public:
 protected:
     GestureRecognizer() = default;
 
-    const std::vector<std::weak_ptr<Touch>>& trackedTouches() const { return m_touches; }
-
 private:
     void sendActions();
 
@@ -87,7 +83,6 @@ private:
     GestureRecognizerState m_state = GestureRecognizerStatePossible;
     bool m_enabled = true;
     bool m_cancelsTouchesInView = true;
-    bool m_delaysTouchesEnded = true;
     std::weak_ptr<View> m_view;
     std::weak_ptr<GestureRecognizerDelegate> m_delegate;
     std::vector<std::weak_ptr<Touch>> m_touches;

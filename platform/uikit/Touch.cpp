@@ -1,7 +1,5 @@
 #include "platform/uikit/Touch.h"
 
-#include <algorithm>
-
 #include "platform/uikit/GestureRecognizer.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
@@ -53,14 +51,6 @@ void Touch::moveTo(cg::Point location, double timestamp)
 void Touch::setGestureRecognizers(const std::vector<std::shared_ptr<GestureRecognizer>>& recognizers)
 {
     m_recognizers.assign(recognizers.begin(), recognizers.end());
-}
-
-void Touch::removeGestureRecognizer(const GestureRecognizer* recognizer)
-{
-    std::erase_if(m_recognizers, [&](const std::weak_ptr<GestureRecognizer>& weak) {
-        auto locked = weak.lock();
-        return !locked || locked.get() == recognizer;
-    });
 }
 
 }

@@ -36,7 +36,6 @@ public:
     void setPhase(TouchPhase phase) { m_phase = phase; }
     void setView(const std::shared_ptr<View>& view) { m_view = view; }
     void setGestureRecognizers(const std::vector<std::shared_ptr<GestureRecognizer>>& recognizers);
-    void removeGestureRecognizer(const GestureRecognizer* recognizer);
 
 protected:
     Touch() = default;

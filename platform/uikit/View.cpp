@@ -19,16 +19,11 @@ namespace ui {
 
 namespace {
 
-// The state of the animation blocks (main thread only).
-struct AnimationState {
-    bool enabled = true;
-    int openBlocks = 0;
-};
-
-AnimationState& animationState()
+// Whether animations take their time (main thread only).
+bool& animationsEnabled()
 {
-    static AnimationState state;
-    return state;
+    static bool enabled = true;
+    return enabled;
 }
 
 cg::Point boundsCenter(const cg::Rect& bounds)
@@ -550,13 +545,6 @@ void View::requestPass()
         loop.wakeUp();
 }
 
-void View::clearNeedsDisplayInSubtree()
-{
-    m_needsDisplay = false;
-    for (auto& subview : m_subviews)
-        subview->clearNeedsDisplayInSubtree();
-}
-
 void View::drawRect(cg::Context&, const cg::Rect&)
 {
 }
@@ -777,35 +765,19 @@ void View::animateWithDuration(double duration, double delay, unsigned, const st
     if (animations)
         animations();
     if (completion) {
-        double wait = animationState().enabled ? std::max(0.0, duration) : 0.0;
+        double wait = animationsEnabled() ? std::max(0.0, duration) : 0.0;
         ns::dispatchAfter(wait, [completion = std::move(completion)] { completion(true); });
     }
 }
 
-void View::beginAnimations(std::string_view)
-{
-    ++animationState().openBlocks;
-}
-
-void View::setAnimationDuration(double)
-{
-}
-
-void View::commitAnimations()
-{
-    auto& state = animationState();
-    if (state.openBlocks > 0)
-        --state.openBlocks;
-}
-
 void View::setAnimationsEnabled(bool enabled)
 {
-    animationState().enabled = enabled;
+    animationsEnabled() = enabled;
 }
 
 bool View::areAnimationsEnabled()
 {
-    return animationState().enabled;
+    return animationsEnabled();
 }
 
 }

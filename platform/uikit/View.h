@@ -166,10 +166,10 @@ public:
         std::function<void(bool finished)> completion = {});
     static void animateWithDuration(double duration, double delay, unsigned options,
         const std::function<void()>& animations, std::function<void(bool finished)> completion = {});
-    // A named animation block: the changes between begin and commit are applied at once.
-    static void beginAnimations(std::string_view name);
-    static void setAnimationDuration(double duration);
-    static void commitAnimations();
+    // A named animation block: the changes between begin and commit are applied at once, so
+    // the two only mark the block.
+    static void beginAnimations(std::string_view name) { }
+    static void commitAnimations() { }
     static void setAnimationsEnabled(bool enabled);
     static bool areAnimationsEnabled();
 
@@ -177,7 +177,6 @@ public:
     // view of the tree was laid out.
     bool layoutSubtreeIfNeeded();
     bool subtreeNeedsLayout() const { return m_subtreeNeedsLayout; }
-    void clearNeedsDisplayInSubtree();
 
 protected:
     View();

@@ -51,7 +51,7 @@ public:
     virtual void viewDidAppear(bool animated) { }
     virtual void viewWillDisappear(bool animated) { }
     virtual void viewDidDisappear(bool animated) { }
-    // Whether the controller's view is on screen (between did-appear and will-disappear... ended).
+    // Whether the controller has appeared (from did-appear to the next will-disappear).
     bool isVisible() const { return m_appearance == Appearance::Appeared; }
 
     const std::optional<std::string>& title() const { return m_title; }
