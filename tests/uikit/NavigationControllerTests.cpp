@@ -211,6 +211,18 @@ TEST_F(NavigationControllerTest, HidingTheBarLetsAScreenThatStopsAtTheBarsFillTh
     EXPECT_EQ(home->view()->frame(), cg::Rect(0, 0, 320, 568));
 }
 
+TEST_F(NavigationControllerTest, InLandscapeTheBarsAreLower)
+{
+    home->acceptsAllOrientations = true;
+    navigation->setToolbarHidden(false);
+    ASSERT_TRUE(window->rotateToInterfaceOrientation(ui::InterfaceOrientationLandscapeRight));
+    EXPECT_EQ(navigation->view()->frame(), cg::Rect(0, 0, 568, 320));
+    EXPECT_EQ(navigation->navigationBar()->frame(), cg::Rect(0, 20, 568, 32));
+    EXPECT_EQ(navigation->toolbar()->frame(), cg::Rect(0, 288, 568, 32));
+    ASSERT_TRUE(window->rotateToInterfaceOrientation(ui::InterfaceOrientationPortrait));
+    EXPECT_EQ(navigation->navigationBar()->frame(), cg::Rect(0, 20, 320, 44));
+}
+
 TEST_F(NavigationControllerTest, ASnapshotShowsTheBarWithTitleAndPrompt)
 {
     home->view()->setBackgroundColor(cg::Color::rgba(0.85, 0.9, 1.0));
