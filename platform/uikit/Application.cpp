@@ -14,6 +14,9 @@ namespace ui {
 
 std::shared_ptr<Application> Application::sharedApplication()
 {
+    // The run loop is made first so that it outlives the application: the windows that the
+    // application's delegate keeps leave the loop when they go, at the process's exit.
+    [[maybe_unused]] static auto& loop = ns::RunLoop::main();
     static const std::shared_ptr<Application> application(new Application);
     return application;
 }
