@@ -3,6 +3,7 @@
 #include "App/CHMAppDelegate.h"
 #include "Editor/SpanrailWithProgress/SpanrailWithProgress.h"
 #include "Recorder/CHMRecorderViewController.h"
+#include "ToneLibrary/CHMToneManagerTableViewController.h"
 #include "platform/uikit/ClassRegistry.h"
 
 namespace ApplicationClasses {
@@ -11,6 +12,7 @@ void registerAll()
 {
     SpanrailWithProgress::registerClass();
     CHMRecorderViewController::registerRecorderRoute();
+    CHMToneManagerTableViewController::registerToneLibraryRoute();
     ui::registerApplicationDelegateClass(kApplicationDelegateClassName, [] { return CHMAppDelegate::init(); });
 }
 

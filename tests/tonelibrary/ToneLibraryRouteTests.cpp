@@ -6,7 +6,7 @@
 
 namespace {
 
-// The application from its launch, with the tone library behind its route.
+// The application from its launch: start-up puts the tone library behind its route.
 class ToneLibraryRouteTest : public AppFixture {
 protected:
     void SetUp() override
@@ -17,7 +17,6 @@ protected:
         spec.duration = 12.0;
         ASSERT_TRUE(fixtures::makeTone(hostPath("/Library/Ringtones/Band - Song.m4r"), spec));
         launch();
-        CHMToneManagerTableViewController::registerToneLibraryRoute();
         driver->advance(kTransition);
     }
 
