@@ -6,6 +6,8 @@
 //   bench_export --single-export=5       one export in this process, for whole-process figures:
 //   bench_export --single-export=60      /usr/bin/time -v bench_export --single-export=60
 //
+// BM_DecoderSeek times the seek alone: a decoder opened at the stretch's start, its first frames read.
+//
 // The sources (music-like: a chord over pink noise, different on each side) are made with the
 // ffmpeg command once and kept in the temporary folder for later runs.
 
@@ -28,6 +30,7 @@
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/URL.h"
 #include "platform/media/AssetExportSession.h"
+#include "platform/media/AudioDecoder.h"
 #include "platform/media/MetadataConstants.h"
 #include "platform/media/MutableMetadataItem.h"
 #include "platform/media/URLAsset.h"
@@ -196,6 +199,24 @@ void BM_ExportAgainstCommand(benchmark::State& state, Job job)
     state.counters["ratio"] = ours / command;
 }
 
+// Opening a decoder at the stretch's start and reading its first frame: the cost of the seek.
+void BM_DecoderSeek(benchmark::State& state, Job job)
+{
+    if (!prepareSources())
+        return state.SkipWithError("ffmpeg could not make the sources");
+    std::vector<float> left(1024);
+    std::vector<float> right(1024);
+    float* planes[] = { left.data(), right.data() };
+    for (auto _ : state) {
+        av::AudioDecoder decoder({ *ns::DeviceRoot::hostPath(sourcePath(job.sourceMinutes)), {}, job.start, kStretch });
+        int frames = 0;
+        if (decoder.open() || decoder.read(planes, 1024, frames) || frames != 1024)
+            return state.SkipWithError("the decoder failed");
+    }
+}
+
+BENCHMARK_CAPTURE(BM_DecoderSeek, source_5min_at_1min, kShortSource)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DecoderSeek, source_60min_at_50min, kLongSource)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Export, source_5min_at_1min, kShortSource)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Export, source_60min_at_50min, kLongSource)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_FFmpegCommand, source_5min_at_1min, kShortSource)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -22,7 +22,7 @@ ns::Error ffmpegError(MediaErrorCode code, std::string_view what, int rc)
 
 // Seconds to decode ahead of the start so that the first kept sample is exact: a decoder's
 // output depends on the frames before it (the overlap of the transform, and for MP3 the bit
-// reservoir, which reaches back over up to two frames).
+// reservoir).
 double prerollSeconds(const AVCodecParameters& codec)
 {
     if (codec.sample_rate <= 0)
@@ -32,10 +32,19 @@ double prerollSeconds(const AVCodecParameters& codec)
     switch (codec.codec_id) {
     case AV_CODEC_ID_MP1:
     case AV_CODEC_ID_MP2:
-    case AV_CODEC_ID_MP3:
         frames = 3;
         frameSize = frameSize > 0 ? frameSize : 1152;
         break;
+    case AV_CODEC_ID_MP3: {
+        // A frame's data may start up to 511 bytes (MPEG-1) or 255 bytes (MPEG-2 and 2.5) ahead
+        // of its header, over frames as short as the lowest bit rate makes them (32 or 8 kb/s);
+        // one frame more for the transform's overlap.
+        frameSize = frameSize > 0 ? frameSize : 1152;
+        const bool mpeg1 = frameSize == 1152;
+        const double shortestFrame = frameSize / 8.0 * (mpeg1 ? 32000 : 8000) / codec.sample_rate; // bytes
+        frames = 1 + static_cast<int>(std::ceil((mpeg1 ? 511 : 255) / shortestFrame));
+        break;
+    }
     case AV_CODEC_ID_AAC:
         frameSize = frameSize > 0 ? frameSize : 1024;
         break;
@@ -133,9 +142,9 @@ struct AudioDecoder::State {
         if (target <= 0.0)
             return;
         const auto timestamp = static_cast<std::int64_t>((timelineOrigin + target) * AV_TIME_BASE);
-        const int rc = avformat_seek_file(input.get(), -1, std::numeric_limits<std::int64_t>::min(), timestamp, timestamp, 0);
+        const int rc = ffmpeg::seekBefore(*input, timestamp);
         if (rc < 0)
-            ns::logf("Audio decoder: seeking to {:.3f} s failed ({}); decoding from the beginning", target, ffmpeg::errorText(rc));
+            ns::logf("Audio decoder: seeking to {:.3f} s failed ({}); decoding on from where the source stands", target, ffmpeg::errorText(rc));
     }
 
     std::optional<ns::Error> read(float* const* planes, int maxFrames, int& frames)

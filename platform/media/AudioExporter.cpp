@@ -317,7 +317,7 @@ private:
         if (m_request.audio.startSeconds <= 0.0)
             return;
         const auto timestamp = static_cast<std::int64_t>(m_startSeconds * AV_TIME_BASE);
-        avformat_seek_file(m_input.get(), -1, std::numeric_limits<std::int64_t>::min(), timestamp, timestamp, 0);
+        ffmpeg::seekBefore(*m_input, timestamp);
     }
 
     std::optional<ns::Error> copy(const std::atomic<bool>& cancelled, const std::function<void(float)>& onProgress)

@@ -2,9 +2,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <mutex>
+#include <optional>
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Log.h"
+#include "platform/media/MPEGAudio.h"
 
 namespace av::ffmpeg {
 
@@ -31,6 +36,67 @@ void logCallback(void* avcl, int level, const char* format, va_list args)
         ns::log("FFmpeg: " + text);
 }
 
+struct PacketPlace {
+    std::int64_t offset = 0; // in the file
+    std::int64_t timestamp = 0;
+};
+
+// The next packet of a stream; none when the input ends first.
+std::optional<PacketPlace> nextPacketOf(AVFormatContext& input, int stream)
+{
+    const auto packet = makePacket();
+    while (packet && av_read_frame(&input, packet.get()) >= 0) {
+        const bool found = packet->stream_index == stream;
+        const PacketPlace place { packet->pos, packet->dts };
+        av_packet_unref(packet.get());
+        if (found)
+            return place;
+    }
+    return std::nullopt;
+}
+
+// FFmpeg's MP3 demuxer seeks exactly only by reading every frame from the last place it knows
+// (the beginning, after opening), which grows with the distance: tens of milliseconds an hour
+// into a file. For a stream of constant bit rate the frame at the target is placed by the bit
+// rate instead, and an index entry there (the frame's offset, and its timestamp counted on from
+// the first packet's) lets the seek land on it at once. For an input just opened: its next
+// packet is the first.
+void indexConstantBitRateFrame(AVFormatContext& input, std::int64_t timestamp)
+{
+    if (std::strcmp(input.iformat->name, "mp3") != 0 || !input.url)
+        return;
+    const int index = av_find_best_stream(&input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return;
+    const auto file = ns::Data::dataWithContentsOfFile(input.url);
+    const auto info = file ? mpegaudio::analyze(file->span(), mpegaudio::Scan::None) : std::nullopt;
+    if (!info || !info->constantBitRate)
+        return;
+    const AVStream& stream = *input.streams[index];
+    const mpegaudio::FrameHeader& header = info->firstFrame;
+    const AVRational base = stream.time_base;
+    const std::int64_t frameTicks = av_rescale_q(header.samplesPerFrame, AVRational { 1, header.sampleRate }, base);
+    if (frameTicks <= 0 || frameTicks * base.num * header.sampleRate != std::int64_t { header.samplesPerFrame } * base.den)
+        return; // a frame is no whole number of ticks: timestamps counted on would drift
+    const auto first = nextPacketOf(input, index);
+    if (!first || first->timestamp == AV_NOPTS_VALUE || static_cast<std::uint64_t>(first->offset) != info->audioOffset())
+        return;
+    const std::int64_t firstTimestamp = first->timestamp;
+    // The target as the seek converts it.
+    const std::int64_t target = av_rescale(timestamp, base.den, std::int64_t { AV_TIME_BASE } * base.num);
+    if (target <= firstTimestamp)
+        return;
+    const std::int64_t frames = (target - firstTimestamp) / frameTicks;
+    if (const auto offset = mpegaudio::constantBitRateFrameOffset(file->span(), *info, static_cast<std::uint64_t>(frames)))
+        av_add_index_entry(input.streams[index], static_cast<std::int64_t>(*offset), firstTimestamp + frames * frameTicks, 0, 0, AVINDEX_KEYFRAME);
+}
+
+}
+
+int seekBefore(AVFormatContext& input, std::int64_t timestamp)
+{
+    indexConstantBitRateFrame(input, timestamp);
+    return avformat_seek_file(&input, -1, std::numeric_limits<std::int64_t>::min(), timestamp, timestamp, 0);
 }
 
 void installLogRouting()

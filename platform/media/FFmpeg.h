@@ -2,6 +2,7 @@
 
 // Small ownership helpers around FFmpeg's C objects, shared by the media layer.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,11 @@ struct InputOptions {
 // left out). Only local files can be reached, also from inside the file (playlists and the like).
 // Null on failure; `error` receives FFmpeg's code when given.
 InputContext openInput(const std::string& hostPath, int* error = nullptr, const InputOptions& options = {});
+
+// Seeks an input just opened so that the packets read next start at the last place at or before
+// `timestamp` (container time, in AV_TIME_BASE units) and carry their true timestamps. FFmpeg's
+// code; after a failure the input reads on from where it stands, which may be past its first packet.
+int seekBefore(AVFormatContext& input, std::int64_t timestamp);
 
 // Routes FFmpeg's own messages into our log (warnings and worse only), once per process.
 void installLogRouting();

@@ -88,6 +88,7 @@ void readVBRHeader(Span file, StreamInfo& info)
         std::size_t at = 4 + sideInfo;
         if (startsWith(bytes, at, "Xing") || startsWith(bytes, at, "Info")) {
             info.firstFrameIsVBRHeader = true;
+            info.constantBitRate = startsWith(bytes, at, "Info");
             if (at + 8 > bytes.size())
                 return;
             const std::uint32_t flags = read32(bytes.subspan(at + 4));
@@ -189,6 +190,34 @@ std::optional<StreamInfo> analyze(std::span<const std::uint8_t> file, Scan scan)
     if (scan == Scan::Always || (scan == Scan::IfNeeded && !info.headerFrameCount))
         info.scannedFrameCount = countFrames(file, info);
     return info;
+}
+
+std::optional<std::uint64_t> constantBitRateFrameOffset(std::span<const std::uint8_t> file, const StreamInfo& info, std::uint64_t index)
+{
+    if (index > file.size())
+        return std::nullopt; // (and the product below cannot overflow)
+    // The rate of the first audio frame: the VBR header's frame may have one of its own.
+    const std::uint64_t start = info.audioOffset();
+    const auto first = headerAt(file, static_cast<std::size_t>(std::min<std::uint64_t>(start, file.size())));
+    if (!first || !first->sameStreamAs(info.firstFrame))
+        return std::nullopt;
+    // The padding unit: a slot is four bytes in layer I, one byte in layers II and III.
+    const std::uint64_t slot = first->layer == 1 ? 4 : 1;
+    // Bytes of `index` frames at the bit rate, exactly: samples x bits per second / 8 / samples per second.
+    const std::uint64_t nominal = index * static_cast<std::uint64_t>(first->samplesPerFrame) * static_cast<std::uint64_t>(first->bitRate)
+        / (8 * static_cast<std::uint64_t>(first->sampleRate));
+    const std::uint64_t expected = start + nominal / slot * slot;
+    // Frames are tens of bytes at the least, so at most one can start this near.
+    const std::uint64_t from = expected - std::min(expected, 2 * slot);
+    const std::uint64_t until = expected + 2 * slot + 4;
+    if (until > file.size())
+        return std::nullopt;
+    for (std::uint64_t at = from; at + 4 <= until; ++at) {
+        auto header = headerAt(file, at);
+        if (header && header->sameStreamAs(*first) && header->bitRate == first->bitRate && isChain(file, at, *header, kChainLength))
+            return at;
+    }
+    return std::nullopt;
 }
 
 }

@@ -35,6 +35,8 @@ struct StreamInfo {
     // From the first frame's Xing/Info/VBRI header: the number of audio frames that follow it.
     std::optional<std::uint64_t> headerFrameCount;
     bool firstFrameIsVBRHeader = false;
+    // The VBR header says "Info": the encoder's mark of a constant bit rate.
+    bool constantBitRate = false;
     // Encoder delay and padding in samples, from the encoder's extension of the Info header.
     int encoderDelay = 0;
     int encoderPadding = 0;
@@ -43,6 +45,8 @@ struct StreamInfo {
 
     // Frames in the stream: the scan's count when there is one (it is what the file holds), else the header's.
     std::optional<std::uint64_t> frameCount() const { return scannedFrameCount ? scannedFrameCount : headerFrameCount; }
+    // Where the first audio frame starts: after the VBR header's frame.
+    std::uint64_t audioOffset() const { return firstFrameOffset + (firstFrameIsVBRHeader ? firstFrame.frameLength : 0); }
 };
 
 enum class Scan {
@@ -55,5 +59,12 @@ enum class Scan {
 // one another (so that random bytes don't pass for audio). None when the file holds no MPEG
 // audio stream. Counting the frames walks to the end of the file, resynchronising over damage.
 std::optional<StreamInfo> analyze(std::span<const std::uint8_t> file, Scan scan);
+
+// Where audio frame `index` (0: the one at audioOffset()) of a stream of constant bit rate (as
+// its encoder marks it) starts, without walking the frames before it. The encoder pads frames so
+// that they keep the bit rate, which puts every frame within a slot of where the rate places it;
+// a header of the stream at the first frame's bit rate there, followed by frames in a row,
+// confirms it. None when nothing confirms it (the file is damaged there, or ends before).
+std::optional<std::uint64_t> constantBitRateFrameOffset(std::span<const std::uint8_t> file, const StreamInfo& info, std::uint64_t index);
 
 }

@@ -134,6 +134,55 @@ TEST_F(MPEGAudio, ScanFindsEveryFrameOfAStreamWithoutHeaderAndResyncsOverJunk)
     EXPECT_EQ(resynced->scannedFrameCount, info->scannedFrameCount);
 }
 
+// Every frame of a constant-bit-rate stream is found where its rate puts it, compared with a walk
+// over all the frames; also where the Info header's frame has a rate of its own (a low rate).
+// Past the end of a file cut short there is no frame to find.
+TEST_F(MPEGAudio, ConstantBitRateFramesAreWhereTheRatePutsThem)
+{
+    const struct {
+        int sampleRate;
+        int channels;
+        int bitRate;
+        int pictures;
+    } cases[] = { { 44100, 2, 128000, 1 }, { 48000, 2, 320000, 0 }, { 22050, 1, 32000, 0 }, { 8000, 1, 8000, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} Hz {} b/s", c.sampleRate, c.bitRate));
+        fixtures::ToneSpec spec;
+        spec.waveform = fixtures::Waveform::Noise;
+        spec.duration = 20.0;
+        spec.sampleRate = c.sampleRate;
+        spec.channels = c.channels;
+        spec.bitRate = c.bitRate;
+        spec.pictures = c.pictures;
+        const ns::Bytes file = tone(spec, fmt::format("cbr-{}-{}.mp3", c.sampleRate, c.bitRate));
+        const auto info = analyze(file, Scan::None);
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(info->constantBitRate);
+        std::uint64_t at = info->audioOffset();
+        std::uint64_t frame = 0;
+        std::uint64_t misplaced = 0;
+        while (at + 4 <= file.size()) {
+            const auto h = parseFrameHeader(std::span(file).subspan(at, 4));
+            if (!h)
+                break;
+            misplaced += constantBitRateFrameOffset(file, *info, frame) != std::optional<std::uint64_t>(at);
+            at += static_cast<std::uint64_t>(h->frameLength);
+            ++frame;
+        }
+        EXPECT_GT(frame, 100u);
+        EXPECT_EQ(misplaced, 0u) << "of " << frame << " frames";
+
+        const std::span<const std::uint8_t> half = std::span(file).first(file.size() / 2);
+        EXPECT_TRUE(constantBitRateFrameOffset(half, *info, frame / 4));
+        EXPECT_FALSE(constantBitRateFrameOffset(half, *info, frame * 3 / 4));
+    }
+    fixtures::ToneSpec vbrSpec;
+    vbrSpec.format = fixtures::AudioFormat::MP3VBRNoXing;
+    const auto vbr = analyze(tone(vbrSpec, "vbr.mp3"), Scan::None);
+    ASSERT_TRUE(vbr);
+    EXPECT_FALSE(vbr->constantBitRate);
+}
+
 TEST_F(MPEGAudio, NoStreamInBytesThatAreNotAudio)
 {
     ns::Bytes empty;
