@@ -145,6 +145,11 @@ struct CoverCase {
     std::function<void(View&)> makeTransparentToTouches;
 };
 
+void PrintTo(const CoverCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
 class CoveringViewTest : public GestureRecognizerTest, public ::testing::WithParamInterface<CoverCase> { };
 
 TEST_P(CoveringViewTest, LetsTouchesThroughToTheControlBelow)
@@ -163,9 +168,10 @@ TEST_P(CoveringViewTest, LetsTouchesThroughToTheControlBelow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CoveringViewTest,
-    ::testing::Values(CoverCase { "hidden", [](View& view) { view.setHidden(true); } },
-        CoverCase { "alpha 0", [](View& view) { view.setAlpha(0); } },
-        CoverCase { "no user interaction", [](View& view) { view.setUserInteractionEnabled(false); } }));
+    ::testing::Values(CoverCase { "Hidden", [](View& view) { view.setHidden(true); } },
+        CoverCase { "AlphaZero", [](View& view) { view.setAlpha(0); } },
+        CoverCase { "WithoutUserInteraction", [](View& view) { view.setUserInteractionEnabled(false); } }),
+    [](const ::testing::TestParamInfo<CoverCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GestureRecognizerTest, DisablingARecognizerMidGestureCancelsIt)
 {

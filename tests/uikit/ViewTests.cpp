@@ -32,9 +32,15 @@ private:
 class ViewTest : public WindowFixture { };
 
 struct AutoresizingCase {
+    const char* name;
     ui::AutoresizingMask mask;
     cg::Rect expected; // child (10, 20, 100, 50) after its superview goes from 320 x 568 to 568 x 320
 };
+
+void PrintTo(const AutoresizingCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
 
 class AutoresizingTest : public ViewTest, public ::testing::WithParamInterface<AutoresizingCase> { };
 
@@ -59,15 +65,16 @@ TEST_P(AutoresizingTest, FollowsTheSuperviewBySharingTheChangeAmongFlexibleParts
 // margin 210); height change -248 by the vertical ones (top 20, height 50, bottom 498).
 INSTANTIATE_TEST_SUITE_P(Masks, AutoresizingTest,
     ::testing::Values(
-        AutoresizingCase { ui::ViewAutoresizingNone, { 10, 20, 100, 50 } },
-        AutoresizingCase { ui::ViewAutoresizingFlexibleWidth, { 10, 20, 348, 50 } },                       // 2
-        AutoresizingCase { ui::ViewAutoresizingFlexibleHeight, { 10, 20, 100, 50 - 248 } },                // 16: no room left
-        AutoresizingCase { ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight, { 10, 20, 348, -198 } }, // 18
-        AutoresizingCase { 41, { 258, 20 - 248 * 20.0 / 518, 100, 50 } },                                     // left, top, bottom
-        AutoresizingCase { 44, { 10, 20 - 248 * 20.0 / 518, 100, 50 } },                                      // right, top, bottom
-        AutoresizingCase { 45, { 10 + 248 * 10.0 / 220, 20 - 248 * 20.0 / 518, 100, 50 } },                   // all four margins
-        AutoresizingCase { ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleRightMargin,
-            { 10, 20, 100 + 248 * 100.0 / 310, 50 } }));
+        AutoresizingCase { "None", ui::ViewAutoresizingNone, { 10, 20, 100, 50 } },
+        AutoresizingCase { "FlexibleWidth", ui::ViewAutoresizingFlexibleWidth, { 10, 20, 348, 50 } },                       // 2
+        AutoresizingCase { "FlexibleHeight", ui::ViewAutoresizingFlexibleHeight, { 10, 20, 100, 50 - 248 } },                // 16: no room left
+        AutoresizingCase { "FlexibleWidthAndHeight", ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight, { 10, 20, 348, -198 } }, // 18
+        AutoresizingCase { "Mask41", 41, { 258, 20 - 248 * 20.0 / 518, 100, 50 } },                                     // left, top, bottom
+        AutoresizingCase { "Mask44", 44, { 10, 20 - 248 * 20.0 / 518, 100, 50 } },                                      // right, top, bottom
+        AutoresizingCase { "Mask45", 45, { 10 + 248 * 10.0 / 220, 20 - 248 * 20.0 / 518, 100, 50 } },                   // all four margins
+        AutoresizingCase { "FlexibleWidthAndRightMargin", ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleRightMargin,
+            { 10, 20, 100 + 248 * 100.0 / 310, 50 } }),
+    [](const ::testing::TestParamInfo<AutoresizingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ViewTest, AutoresizingIsSkippedWhenTheSuperviewDoesNotAutoresizeSubviews)
 {
