@@ -9,6 +9,10 @@
 #include "platform/media/FFmpeg.h"
 #include "platform/media/MediaError.h"
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace av {
 
 namespace {
@@ -257,6 +261,11 @@ struct AudioDecoder::State {
             // A mono source plays at full level on both sides.
             const double matrix[2] = { 1.0, 1.0 };
             swr_set_matrix(raw, matrix, 1);
+        } else {
+            // A downmix is scaled so that no output channel can pass full scale (FFmpeg leaves
+            // float mixes unscaled): stereo to mono is the average of the two sides, as loud as
+            // the source where they agree.
+            av_opt_set_double(raw, "rematrix_maxval", 1.0, 0);
         }
         if ((rc = swr_init(raw)) < 0)
             return ffmpegError(MediaErrorDecodeFailed, "The source's audio cannot be converted", rc);

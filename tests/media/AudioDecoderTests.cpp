@@ -45,6 +45,14 @@ std::vector<std::vector<float>> decodeAll(av::AudioDecoderRequest request)
     return channels;
 }
 
+double peakOf(const std::vector<float>& samples)
+{
+    double peak = 0.0;
+    for (const float s : samples)
+        peak = std::max(peak, static_cast<double>(std::fabs(s)));
+    return peak;
+}
+
 class AudioDecoderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -121,5 +129,37 @@ INSTANTIATE_TEST_SUITE_P(Sources, DecoderSeek,
         SeekCase { "mp3_vbr_without_header", AudioFormat::MP3VBRNoXing, 44100, 2, 0, 0, 41.1 },
         SeekCase { "wav", AudioFormat::WAV, 44100, 2, 0, 0, 29.99 }),
     [](const ::testing::TestParamInfo<SeekCase>& info) { return info.param.name; });
+
+// Two channels mixed down to one: the average of the sides, never past full scale.
+TEST_F(AudioDecoderTest, StereoToMonoIsTheAverageOfTheSidesAndNeverClips)
+{
+    const struct {
+        std::string name;
+        double left;
+        double right;
+        double mono; // expected peak
+    } cases[] = {
+        { "equal", 0.5, 0.5, 0.5 }, // as loud as the source
+        { "near_full_scale", 0.99, 0.99, 0.99 },
+        { "one_side", 0.8, 0.0, 0.4 },
+        { "unequal", 0.6, 0.2, 0.4 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToneSpec spec;
+        spec.format = AudioFormat::WAV;
+        spec.duration = 1.0;
+        spec.channelLevels = { c.left, c.right };
+        const fs::path source = tone("downmix_" + c.name, spec);
+        const auto mono = decodeAll({ source, {}, 0.0, std::numeric_limits<double>::infinity(), 44100, 1 });
+        ASSERT_EQ(mono.size(), 1u);
+        EXPECT_NEAR(peakOf(mono[0]), c.mono, 0.005);
+        // Both sides as they are when nothing is mixed.
+        const auto stereo = decodeAll({ source, {}, 0.0, std::numeric_limits<double>::infinity(), 44100, 2 });
+        ASSERT_EQ(stereo.size(), 2u);
+        EXPECT_NEAR(peakOf(stereo[0]), c.left, 0.005);
+        EXPECT_NEAR(peakOf(stereo[1]), c.right, 0.005);
+    }
+}
 
 }

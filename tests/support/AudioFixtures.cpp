@@ -14,6 +14,7 @@
 #include <random>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "platform/foundation/Log.h"
 #include "platform/media/FFmpeg.h"
@@ -98,14 +99,17 @@ std::string sourceFilter(const ToneSpec& spec)
 {
     if (spec.waveform == Waveform::Noise)
         return fmt::format("anoisesrc=d={}:c=white:r={}:a={}:seed=7", spec.duration, spec.sampleRate, spec.level);
-    const std::string expression = spec.waveform == Waveform::SilenceThenNoise
-        ? fmt::format("{}*if(lt(t\\,{})\\,0\\,2*random(0)-1)", spec.level, spec.duration / 2) // commas escaped for the filter graph
-        : fmt::format("{}*sin(2*PI*{}*t)", spec.level, spec.frequency);
     std::string expressions;
     for (int c = 0; c < spec.channels; ++c) {
         if (c)
             expressions += '|';
-        expressions += expression;
+        if (spec.waveform == Waveform::SilenceThenNoise) {
+            // Commas escaped for the filter graph.
+            expressions += fmt::format("{}*if(lt(t\\,{})\\,0\\,2*random(0)-1)", spec.level, spec.duration / 2);
+        } else {
+            const double level = static_cast<std::size_t>(c) < spec.channelLevels.size() ? spec.channelLevels[c] : spec.level;
+            expressions += fmt::format("{}*sin(2*PI*{}*t)", level, spec.frequency);
+        }
     }
     return fmt::format("aevalsrc={}:s={}:d={}", expressions, spec.sampleRate, spec.duration);
 }
@@ -166,9 +170,9 @@ bool generateTone(const fs::path& path, const ToneSpec& spec)
 
 std::string keyOf(const ToneSpec& s)
 {
-    return fmt::format("tone {} {} {} {} {} {} {} {} [{}] [{}] [{}] {} {}", int(s.format), s.duration, s.sampleRate, s.channels,
-        int(s.waveform), s.frequency, s.level, s.bitRate, s.title.value_or("\x01"), s.artist.value_or("\x01"),
-        s.album.value_or("\x01"), s.pictures, s.id3Version);
+    return fmt::format("tone {} {} {} {} {} {} {} {} {} [{}] [{}] [{}] {} {}", int(s.format), s.duration, s.sampleRate, s.channels,
+        int(s.waveform), s.frequency, s.level, fmt::join(s.channelLevels, ","), s.bitRate, s.title.value_or("\x01"),
+        s.artist.value_or("\x01"), s.album.value_or("\x01"), s.pictures, s.id3Version);
 }
 
 }

@@ -34,6 +34,7 @@ struct ToneSpec {
     Waveform waveform = Waveform::Sine;
     double frequency = 440.0;
     double level = 0.5; // peak amplitude, 0 to 1
+    std::vector<double> channelLevels; // a sine's own peak on each channel, in order (instead of `level`)
     int bitRate = 128000; // constant bit rate formats
     std::optional<std::string> title;
     std::optional<std::string> artist;
