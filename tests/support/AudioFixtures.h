@@ -67,8 +67,9 @@ bool makeCopyWithLeadingTag(const std::filesystem::path& source, const std::file
 ns::Bytes readFile(const std::filesystem::path& hostPath);
 bool writeFile(const std::filesystem::path& hostPath, const ns::Bytes& bytes);
 
-// Runs a program found on PATH with the arguments, without a shell; its exit status, or -1 when
-// it could not be started.
+// Runs a program found on PATH with the arguments, without a shell, with no input and its
+// standard output discarded; its exit status, or -1 when it could not be started or did not
+// finish within minutes (it is then killed).
 int runProgram(const std::vector<std::string>& arguments);
 
 // Samples of a decoded audio file, interleaved, as 32-bit floats at the file's own rate.
