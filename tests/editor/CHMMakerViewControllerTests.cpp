@@ -552,9 +552,10 @@ TEST_P(FailedSaveTest, ShowsOopsAndNeverFinished)
     ASSERT_TRUE(fixtures::makeTextFile(host(GetParam().folder), "not a folder"));
 
     ASSERT_TRUE(saveAndWait());
-    driver->settle();
+    // The export may fail before the main thread has even shown the overlay: wait for the
+    // failure's main-thread work rather than for one pass.
+    ASSERT_TRUE(driver->runUntil([&] { return driver->visibleAlert() != nullptr; }));
     auto alert = driver->visibleAlert();
-    ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), kOops);
     EXPECT_EQ(alert->message(), "It seems there was an error making your tone. Please make sure you have fully downloaded "
                                 "this tone from iCloud if you use iTunes Match. ");
