@@ -27,16 +27,6 @@ struct FinishDelegate : av::AudioPlayerDelegate {
     }
 };
 
-double rms(const std::vector<float>& samples, double start, double length)
-{
-    const auto first = static_cast<std::size_t>(start * 44100) * 2;
-    const auto last = std::min(samples.size(), static_cast<std::size_t>((start + length) * 44100) * 2);
-    double sum = 0;
-    for (std::size_t i = first; i < last; ++i)
-        sum += double(samples[i]) * samples[i];
-    return last > first ? std::sqrt(sum / double(last - first)) : 0.0;
-}
-
 class AudioPlayerTest : public MainLoopFixture {
 protected:
     void SetUp() override
@@ -84,9 +74,9 @@ TEST_F(AudioPlayerTest, PlaysTheFileAndTellsItsDelegateAtTheEnd)
     EXPECT_EQ(player->currentTime(), 0.0); // back at the start
     EXPECT_EQ(delegate->finishedAt, 0.0);
 
-    const auto captured = output->capturedSamples();
-    EXPECT_NEAR(rms(captured, 0.05, 0.9), kFull, 0.02);
-    EXPECT_LT(rms(captured, 1.01, 0.4), 1e-4); // nothing after the end
+    const fixtures::DecodedAudio captured { 44100, 2, output->capturedSamples() };
+    EXPECT_NEAR(captured.rms(0.05, 0.9), kFull, 0.02);
+    EXPECT_LT(captured.rms(1.01, 0.4), 1e-4); // nothing after the end
 
     // Again from the start.
     ASSERT_TRUE(player->play());
@@ -134,9 +124,9 @@ TEST_F(AudioPlayerTest, LoopsAndPlaysAtItsVolume)
     EXPECT_DOUBLE_EQ(player->currentTime(), 0.5); // in its second round
     runFor(1.0);
     EXPECT_EQ(delegate->finished, 1);
-    const auto captured = output->capturedSamples();
-    EXPECT_NEAR(rms(captured, 0.05, 0.9), 0.5 * kFull, 0.01);
-    EXPECT_NEAR(rms(captured, 1.05, 0.9), 0.5 * kFull, 0.01);
+    const fixtures::DecodedAudio captured { 44100, 2, output->capturedSamples() };
+    EXPECT_NEAR(captured.rms(0.05, 0.9), 0.5 * kFull, 0.01);
+    EXPECT_NEAR(captured.rms(1.05, 0.9), 0.5 * kFull, 0.01);
 }
 
 TEST_F(AudioPlayerTest, FilesItCannotOpenGiveNoPlayerAndAnError)

@@ -36,17 +36,6 @@ public:
 
 av::Time seconds(double s) { return av::Time::make(static_cast<std::int64_t>(s * 1e9), 1000000000); }
 
-// The RMS of captured interleaved stereo frames over [start, start + length) seconds.
-double rms(const std::vector<float>& samples, double start, double length)
-{
-    const auto first = static_cast<std::size_t>(start * 44100) * 2;
-    const auto last = std::min(samples.size(), static_cast<std::size_t>((start + length) * 44100) * 2);
-    double sum = 0;
-    for (std::size_t i = first; i < last; ++i)
-        sum += double(samples[i]) * samples[i];
-    return last > first ? std::sqrt(sum / double(last - first)) : 0.0;
-}
-
 class PlayerTest : public MainLoopFixture {
 protected:
     void SetUp() override
@@ -194,12 +183,12 @@ TEST_F(PlayerTest, AppliesTheItemsAudioMixOverItsOwnTimeline)
 
     player->play();
     runFor(3.0);
-    auto captured = output->capturedSamples();
-    ASSERT_EQ(captured.size(), 2u * 3 * 44100);
-    EXPECT_LT(rms(captured, 0.0, 0.95), 1e-4);
-    EXPECT_NEAR(rms(captured, 1.45, 0.1), 0.5 * kFull, 0.02);
-    EXPECT_NEAR(rms(captured, 1.15, 0.1), 0.2 * kFull, 0.02);
-    EXPECT_NEAR(rms(captured, 2.05, 0.9), kFull, 0.01);
+    fixtures::DecodedAudio captured { 44100, 2, output->capturedSamples() };
+    ASSERT_EQ(captured.frameCount(), 3u * 44100);
+    EXPECT_LT(captured.rms(0.0, 0.95), 1e-4);
+    EXPECT_NEAR(captured.rms(1.45, 0.1), 0.5 * kFull, 0.02);
+    EXPECT_NEAR(captured.rms(1.15, 0.1), 0.2 * kFull, 0.02);
+    EXPECT_NEAR(captured.rms(2.05, 0.9), kFull, 0.01);
 
     // Taken off while playing: full volume from there on, also where the mix was silent.
     player->seekToTime(av::Time::zero());
@@ -207,16 +196,16 @@ TEST_F(PlayerTest, AppliesTheItemsAudioMixOverItsOwnTimeline)
     item->setAudioMix(nullptr);
     output->setCapturing(true);
     runFor(1.0);
-    captured = output->capturedSamples();
-    ASSERT_EQ(captured.size(), 2u * 4 * 44100);
-    EXPECT_NEAR(rms(captured, 3.05, 0.9), kFull, 0.01);
+    captured.samples = output->capturedSamples();
+    ASSERT_EQ(captured.frameCount(), 4u * 44100);
+    EXPECT_NEAR(captured.rms(3.05, 0.9), kFull, 0.01);
 
     // Put back on while playing (now at 1 s): heard from the current position.
     item->setAudioMix(mix);
     runFor(0.5);
     EXPECT_NEAR(player->currentTime().seconds(), 1.5, 1e-9);
-    captured = output->capturedSamples();
-    EXPECT_NEAR(rms(captured, 4.15, 0.1), 0.2 * kFull, 0.02);
+    captured.samples = output->capturedSamples();
+    EXPECT_NEAR(captured.rms(4.15, 0.1), 0.2 * kFull, 0.02);
 }
 
 TEST_F(PlayerTest, ReplacingTheItemMovesTheDurationObservationAlong)
