@@ -1,4 +1,4 @@
-#include "DeviceRootFixture.h"
+#include "support/DeviceRootFixture.h"
 
 #include "LocaleFixture.h"
 #include "platform/foundation/Bundle.h"

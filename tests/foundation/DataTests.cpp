@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "DeviceRootFixture.h"
+#include "support/DeviceRootFixture.h"
 #include "platform/foundation/Data.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "DeviceRootFixture.h"
+#include "support/DeviceRootFixture.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "DeviceRootFixture.h"
+#include "support/DeviceRootFixture.h"
 
 #include "platform/foundation/URL.h"
 

@@ -19,6 +19,7 @@
 #include "platform/media/MutableMetadataItem.h"
 #include "platform/media/URLAsset.h"
 #include "support/AudioFixtures.h"
+#include "support/DeviceRootFixture.h"
 
 namespace {
 
@@ -54,19 +55,13 @@ struct Outcome {
     float progress = 0.0f;
 };
 
-class AssetExportSessionTest : public ::testing::Test {
+class AssetExportSessionTest : public DeviceRootFixture {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / fmt::format("export-tests-{}", ::getpid());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-        ns::DeviceRoot::setRoot(m_root);
+        DeviceRootFixture::SetUp();
         ns::DeviceRoot::createStandardFolders();
     }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    static fs::path host(const std::string& devicePath) { return *ns::DeviceRoot::hostPath(devicePath); }
 
     std::shared_ptr<av::URLAsset> tone(const std::string& devicePath, const ToneSpec& spec)
     {
@@ -102,7 +97,7 @@ protected:
         return future.get();
     }
 
-    static fixtures::DecodedAudio decode(const std::string& devicePath)
+    fixtures::DecodedAudio decode(const std::string& devicePath) const
     {
         auto audio = fixtures::decodeAudioFile(host(devicePath));
         EXPECT_TRUE(audio) << devicePath;
@@ -110,7 +105,7 @@ protected:
     }
 
     // The length that the file's container declares for its audio, in samples at 44.1 kHz.
-    static std::int64_t declaredSamples(const std::string& devicePath)
+    std::int64_t declaredSamples(const std::string& devicePath) const
     {
         auto input = av::ffmpeg::openInput(host(devicePath).string());
         if (!input)
@@ -121,8 +116,6 @@ protected:
         const AVStream* stream = input->streams[index];
         return av_rescale_q(stream->duration, stream->time_base, AVRational { 1, kRate });
     }
-
-    fs::path m_root;
 };
 
 // The offset (in samples, within ±`search`) at which `part` best matches `whole` around

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 
 #include "platform/media/AudioDecoder.h"
 #include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -55,12 +54,6 @@ double peakOf(const std::vector<float>& samples)
 
 class AudioDecoderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / fmt::format("decoder-tests-{}", ::getpid());
-        fs::create_directories(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
 
     fs::path tone(const std::string& name, const ToneSpec& spec)
     {
@@ -69,7 +62,8 @@ protected:
         return path;
     }
 
-    fs::path m_root;
+    fixtures::TemporaryFolder m_folder;
+    const fs::path m_root = m_folder.path();
 };
 
 struct SeekCase {

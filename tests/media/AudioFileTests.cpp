@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -9,6 +7,7 @@
 #include "platform/media/FFmpeg.h"
 #include "platform/media/ID3v2.h"
 #include "support/AudioFixtures.h"
+#include "support/DeviceRootFixture.h"
 
 namespace {
 
@@ -17,25 +16,13 @@ using av::AudioFile;
 using fixtures::AudioFormat;
 using fixtures::ToneSpec;
 
-class AudioFileTest : public ::testing::Test {
+class AudioFileTest : public DeviceRootFixture {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / fmt::format("audiofile-tests-{}", ::getpid());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-        ns::DeviceRoot::setRoot(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    fs::path host(const std::string& devicePath) { return *ns::DeviceRoot::hostPath(devicePath); }
     ns::URL tone(const std::string& devicePath, const ToneSpec& spec)
     {
         EXPECT_TRUE(fixtures::makeTone(host(devicePath), spec));
         return ns::URL::fileURLWithPath(devicePath);
     }
-
-    fs::path m_root;
 };
 
 ToneSpec tagged(AudioFormat format)

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -10,6 +8,7 @@
 #include "platform/media/MetadataConstants.h"
 #include "platform/media/MutableMetadataItem.h"
 #include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -65,15 +64,8 @@ std::string keyOf(const av::MetadataItem& item) { return item.key().asString() ?
 
 class ID3v2 : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / fmt::format("id3-tests-{}", ::getpid());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    fs::path m_root;
+    fixtures::TemporaryFolder m_folder;
+    const fs::path m_root = m_folder.path();
 };
 
 }

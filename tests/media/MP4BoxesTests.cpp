@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -8,6 +6,7 @@
 #include "platform/media/MP4Boxes.h"
 #include "platform/media/MutableMetadataItem.h"
 #include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -41,14 +40,8 @@ ns::Bytes sampleTag()
 
 class MP4Boxes : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / fmt::format("mp4-tests-{}", ::getpid());
-        fs::create_directories(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    fs::path m_root;
+    fixtures::TemporaryFolder m_folder;
+    const fs::path m_root = m_folder.path();
 };
 
 }

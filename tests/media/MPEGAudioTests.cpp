@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -7,6 +5,7 @@
 #include "platform/media/ID3v2.h"
 #include "platform/media/MPEGAudio.h"
 #include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -15,12 +14,6 @@ using namespace av::mpegaudio;
 
 class MPEGAudio : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / fmt::format("mpeg-tests-{}", ::getpid());
-        fs::create_directories(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
 
     ns::Bytes tone(const fixtures::ToneSpec& spec, const std::string& name)
     {
@@ -28,7 +21,8 @@ protected:
         return fixtures::readFile(m_root / name);
     }
 
-    fs::path m_root;
+    fixtures::TemporaryFolder m_folder;
+    const fs::path m_root = m_folder.path();
 };
 
 }

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +14,7 @@
 #include "platform/media/MutableMetadataItem.h"
 #include "platform/media/URLAsset.h"
 #include "support/AudioFixtures.h"
+#include "support/DeviceRootFixture.h"
 
 namespace {
 
@@ -24,26 +23,14 @@ using av::URLAsset;
 using fixtures::AudioFormat;
 using fixtures::ToneSpec;
 
-class URLAssetTest : public ::testing::Test {
+class URLAssetTest : public DeviceRootFixture {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / fmt::format("asset-tests-{}", ::getpid());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-        ns::DeviceRoot::setRoot(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
     // Makes the tone at a device path and gives its URL.
     ns::URL tone(const std::string& devicePath, const ToneSpec& spec)
     {
         EXPECT_TRUE(fixtures::makeTone(host(devicePath), spec));
         return ns::URL::fileURLWithPath(devicePath);
     }
-    fs::path host(const std::string& devicePath) { return *ns::DeviceRoot::hostPath(devicePath); }
-
-    fs::path m_root;
 };
 
 ToneSpec tagged(AudioFormat format, int pictures)

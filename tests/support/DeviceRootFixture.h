@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,32 +8,23 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/DeviceRoot.h"
+#include "support/TemporaryFolder.h"
 
-// A test with a fresh, empty device root in a temporary folder, removed afterwards. Fixtures
+// A test with a fresh, empty device root in a temporary folder, removed with the test. Fixtures
 // are laid out with the host's own file calls, so the code under test never builds its own
 // fixture.
 class DeviceRootFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto base = std::filesystem::temp_directory_path() / "corvchime-files-XXXXXX";
-        std::string pattern = base.string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        ns::DeviceRoot::setRoot(m_root);
+        ASSERT_FALSE(root().empty()) << "cannot make a temporary device root";
+        ns::DeviceRoot::setRoot(root());
     }
 
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::permissions(m_root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(m_root, ec);
-    }
-
-    const std::filesystem::path& root() const { return m_root; }
+    const std::filesystem::path& root() const { return m_folder.path(); }
 
     // The host path of a device path, without going through the code under test.
-    std::filesystem::path host(std::string_view devicePath) const { return m_root / std::string(devicePath.substr(1)); }
+    std::filesystem::path host(std::string_view devicePath) const { return root() / std::string(devicePath.substr(1)); }
 
     void writeFile(std::string_view devicePath, std::string_view content) const
     {
@@ -52,5 +42,5 @@ protected:
     }
 
 private:
-    std::filesystem::path m_root;
+    fixtures::TemporaryFolder m_folder;
 };

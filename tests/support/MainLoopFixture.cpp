@@ -1,9 +1,5 @@
 #include "support/MainLoopFixture.h"
 
-#include <cstdlib>
-#include <string>
-#include <system_error>
-
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -17,10 +13,9 @@ void MainLoopFixture::SetUp()
     ns::RunLoop::main().reset();
     ns::Clock::useManual(0.0);
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvchime-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a temporary device root";
-    m_root = pattern;
-    ns::DeviceRoot::setRoot(m_root);
+    m_folder = std::make_unique<fixtures::TemporaryFolder>();
+    ASSERT_FALSE(root().empty()) << "cannot make a temporary device root";
+    ns::DeviceRoot::setRoot(root());
     ns::UserDefaults::standard().reset();
 }
 
@@ -29,10 +24,6 @@ void MainLoopFixture::TearDown()
     ns::RunLoop::main().reset();
     ns::NotificationCenter::defaultCenter().reset();
     ns::UserDefaults::standard().reset();
-    if (!m_root.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
 }
 
 void MainLoopFixture::runFor(double seconds)

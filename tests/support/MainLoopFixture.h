@@ -7,16 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Log.h"
+#include "support/TemporaryFolder.h"
 
 // A test on the main run loop: the manual clock at 0, a fresh device root in a temporary folder
-// (removed afterwards), the log captured, and the run loop, the default notification centre and
+// (removed with the test), the log captured, and the run loop, the default notification centre and
 // the user defaults' registration domain cleared when the test ends.
 class MainLoopFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    const std::filesystem::path& root() const { return m_root; }
+    const std::filesystem::path& root() const { return m_folder->path(); }
     ns::LogCapture& logs() { return *m_logs; }
 
     // Advances the manual clock, running everything due on the way.
@@ -25,6 +26,6 @@ protected:
     bool runUntil(const std::function<bool()>& condition, double realTimeoutSeconds = 10.0);
 
 private:
-    std::filesystem::path m_root;
+    std::unique_ptr<fixtures::TemporaryFolder> m_folder;
     std::unique_ptr<ns::LogCapture> m_logs;
 };
