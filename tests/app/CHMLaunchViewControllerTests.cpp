@@ -64,6 +64,15 @@ protected:
 
     std::shared_ptr<CHMMakerViewController> editorOnTop() const { return driver->topScreenAs<CHMMakerViewController>(); }
 
+    // The editor pushed on the launch screen, once nothing is presented any more: the only two screens.
+    std::shared_ptr<CHMMakerViewController> editorPushedOnLaunchScreen() const
+    {
+        EXPECT_EQ(driver->presentedScreen(), nullptr);
+        auto editor = editorOnTop();
+        EXPECT_EQ(driver->navigationStack(), (std::vector<std::shared_ptr<ui::ViewController>> { launchScreen(), editor }));
+        return editor;
+    }
+
     std::shared_ptr<FolioDirectoryPickerController> filePicker() const
     {
         return std::dynamic_pointer_cast<FolioDirectoryPickerController>(driver->presentedScreen());
@@ -171,11 +180,7 @@ TEST_F(CHMLaunchViewControllerTest, PickingASongDismissesThePickerFirstAndThenPu
     driver->advance(kTransition);
     driver->advance(kTransition);
 
-    EXPECT_EQ(driver->presentedScreen(), nullptr);
-    auto stack = driver->navigationStack();
-    ASSERT_EQ(stack.size(), 2u);
-    EXPECT_EQ(stack.front(), launchScreen());
-    auto editor = editorOnTop();
+    auto editor = editorPushedOnLaunchScreen();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->mediaItem()->title(), "Bravo");
     EXPECT_EQ(editor->mediaItem()->author(), "Band B");
@@ -285,11 +290,7 @@ TEST_F(CHMLaunchViewControllerTest, AFinishedDownloadDismissesTheBrowserAndThenP
     driver->advance(kTransition);
     driver->advance(kTransition);
 
-    EXPECT_EQ(driver->presentedScreen(), nullptr);
-    auto stack = driver->navigationStack();
-    ASSERT_EQ(stack.size(), 2u);
-    EXPECT_EQ(stack.front(), launchScreen());
-    auto editor = editorOnTop();
+    auto editor = editorPushedOnLaunchScreen();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->mediaItem()->title(), "Clip");
     EXPECT_EQ(editor->mediaItem()->author(), "Web Artist");
