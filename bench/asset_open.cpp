@@ -71,46 +71,34 @@ private:
     bool m_ready = false;
 };
 
-void openAndReadTags(benchmark::State& state, const char* name)
+// Runs `work` on the source's URL in every iteration.
+template<typename Work>
+void onSource(benchmark::State& state, const char* name, Work work)
 {
     auto& sources = Sources::shared();
-    if (!sources.ready()) {
-        state.SkipWithError("ffmpeg could not make the sources");
-        return;
-    }
+    if (!sources.ready())
+        return state.SkipWithError("ffmpeg could not make the sources");
     const ns::URL url = sources.url(name);
-    for (auto _ : state) {
-        auto asset = av::URLAsset::URLAssetWithURL(url);
-        benchmark::DoNotOptimize(asset->commonMetadata());
-    }
+    for (auto _ : state)
+        work(url);
+}
+
+void openAndReadTags(benchmark::State& state, const char* name)
+{
+    onSource(state, name, [](const ns::URL& url) { benchmark::DoNotOptimize(av::URLAsset::URLAssetWithURL(url)->commonMetadata()); });
 }
 
 void assetDuration(benchmark::State& state, const char* name)
 {
-    auto& sources = Sources::shared();
-    if (!sources.ready()) {
-        state.SkipWithError("ffmpeg could not make the sources");
-        return;
-    }
-    const ns::URL url = sources.url(name);
-    for (auto _ : state) {
-        auto asset = av::URLAsset::URLAssetWithURL(url);
-        benchmark::DoNotOptimize(asset->duration());
-    }
+    onSource(state, name, [](const ns::URL& url) { benchmark::DoNotOptimize(av::URLAsset::URLAssetWithURL(url)->duration()); });
 }
 
 void audioFileDuration(benchmark::State& state, const char* name)
 {
-    auto& sources = Sources::shared();
-    if (!sources.ready()) {
-        state.SkipWithError("ffmpeg could not make the sources");
-        return;
-    }
-    const ns::URL url = sources.url(name);
-    for (auto _ : state) {
+    onSource(state, name, [](const ns::URL& url) {
         auto opened = av::AudioFile::openURL(url, av::kAudioFileReadPermission);
         benchmark::DoNotOptimize(opened.file->estimatedDuration());
-    }
+    });
 }
 
 }
