@@ -78,11 +78,15 @@ std::optional<URLAsset::Part> URLAsset::partOfKey(std::string_view key)
     return std::nullopt;
 }
 
-std::optional<ns::Error> URLAsset::sourceError() const
+std::variant<std::shared_ptr<const MediaSource>, ns::Error> URLAsset::openSource() const
 {
     if (!m_url || !m_url->isFileURL())
         return ns::Error::make(kURLErrorDomain, kURLErrorUnsupportedURL, "unsupported URL");
-    return std::nullopt;
+    const auto host = hostPath();
+    auto source = host ? MediaSource::open(*host) : MediaSource::Problem::NotFound;
+    if (auto* problem = std::get_if<MediaSource::Problem>(&source))
+        return errorFor(*problem);
+    return std::get<std::shared_ptr<const MediaSource>>(std::move(source));
 }
 
 void URLAsset::load(Part part) const
@@ -101,33 +105,30 @@ void URLAsset::loadMedia() const
         if (m_media.loaded)
             return;
     }
-    std::optional<ns::Error> error = sourceError();
+    std::optional<ns::Error> error;
     std::vector<std::shared_ptr<AssetTrack>> tracks;
     Time duration = Time::zero();
-    if (!error) {
-        auto host = hostPath();
-        auto source = host ? MediaSource::open(*host) : MediaSource::Problem::NotFound;
-        if (auto* problem = std::get_if<MediaSource::Problem>(&source)) {
+    auto source = openSource();
+    if (auto* failure = std::get_if<ns::Error>(&source)) {
+        error = std::move(*failure);
+    } else {
+        const bool precise = m_options.count(std::string(AVURLAssetPreferPreciseDurationAndTimingKey))
+            && m_options.at(std::string(AVURLAssetPreferPreciseDurationAndTimingKey)).asBool().value_or(false);
+        auto found = std::get<std::shared_ptr<const MediaSource>>(source)->tracks(precise);
+        if (auto* problem = std::get_if<MediaSource::Problem>(&found)) {
             error = errorFor(*problem);
         } else {
-            const bool precise = m_options.count(std::string(AVURLAssetPreferPreciseDurationAndTimingKey))
-                && m_options.at(std::string(AVURLAssetPreferPreciseDurationAndTimingKey)).asBool().value_or(false);
-            auto found = std::get<std::shared_ptr<const MediaSource>>(source)->tracks(precise);
-            if (auto* problem = std::get_if<MediaSource::Problem>(&found)) {
-                error = errorFor(*problem);
-            } else {
-                // Tracks refer to their asset weakly; a const asset hands out a non-const owner.
-                auto self = std::const_pointer_cast<URLAsset>(shared_from_this());
-                for (const auto& t : std::get<std::vector<MediaSource::Track>>(found)) {
-                    AssetTrack::Properties p;
-                    p.trackID = t.trackID;
-                    p.mediaType = t.mediaType;
-                    p.naturalTimeScale = t.naturalTimeScale;
-                    p.timeRange = TimeRange::make(Time::make(0, t.naturalTimeScale > 0 ? t.naturalTimeScale : 1), t.duration);
-                    p.streamIndex = t.streamIndex;
-                    duration = std::max(duration, p.timeRange.end());
-                    tracks.push_back(AssetTrack::trackWithProperties(self, std::move(p)));
-                }
+            // Tracks refer to their asset weakly; a const asset hands out a non-const owner.
+            auto self = std::const_pointer_cast<URLAsset>(shared_from_this());
+            for (const auto& t : std::get<std::vector<MediaSource::Track>>(found)) {
+                AssetTrack::Properties p;
+                p.trackID = t.trackID;
+                p.mediaType = t.mediaType;
+                p.naturalTimeScale = t.naturalTimeScale;
+                p.timeRange = TimeRange::make(Time::make(0, t.naturalTimeScale > 0 ? t.naturalTimeScale : 1), t.duration);
+                p.streamIndex = t.streamIndex;
+                duration = std::max(duration, p.timeRange.end());
+                tracks.push_back(AssetTrack::trackWithProperties(self, std::move(p)));
             }
         }
     }
@@ -145,21 +146,18 @@ void URLAsset::loadMetadata() const
         if (m_metadataState.loaded)
             return;
     }
-    std::optional<ns::Error> error = sourceError();
+    std::optional<ns::Error> error;
     MetadataItems items;
     std::vector<std::string> formats;
-    if (!error) {
-        auto host = hostPath();
-        auto source = host ? MediaSource::open(*host) : MediaSource::Problem::NotFound;
-        if (auto* problem = std::get_if<MediaSource::Problem>(&source)) {
-            error = errorFor(*problem);
-        } else {
-            items = std::get<std::shared_ptr<const MediaSource>>(source)->metadata();
-            for (const auto& item : items) {
-                const auto format = formatOfKeySpace(item->keySpace().value_or(""));
-                if (!format.empty() && std::find(formats.begin(), formats.end(), format) == formats.end())
-                    formats.emplace_back(format);
-            }
+    auto source = openSource();
+    if (auto* failure = std::get_if<ns::Error>(&source)) {
+        error = std::move(*failure);
+    } else {
+        items = std::get<std::shared_ptr<const MediaSource>>(source)->metadata();
+        for (const auto& item : items) {
+            const auto format = formatOfKeySpace(item->keySpace().value_or(""));
+            if (!format.empty() && std::find(formats.begin(), formats.end(), format) == formats.end())
+                formats.emplace_back(format);
         }
     }
     std::lock_guard guard(m_lock);

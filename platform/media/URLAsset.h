@@ -9,12 +9,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
 #include "platform/media/AssetTrack.h"
+#include "platform/media/Forward.h"
 #include "platform/media/MetadataItem.h"
 #include "platform/media/Time.h"
 
@@ -80,7 +82,8 @@ private:
     void load(Part part) const;
     void loadMedia() const;
     void loadMetadata() const;
-    std::optional<ns::Error> sourceError() const;
+    // The source behind the URL, opened; or the error that loading any part reports.
+    std::variant<std::shared_ptr<const MediaSource>, ns::Error> openSource() const;
 
     const std::optional<ns::URL> m_url;
     const ns::Dictionary m_options;
