@@ -61,6 +61,28 @@ std::optional<Box> parseHeader(const std::uint8_t* header, std::size_t available
     return box;
 }
 
+// The boxes one after the other over `size` bytes, each header read by `read(offset, buffer,
+// length)` (up to 32 bytes); incomplete where a header cannot be read or makes no sense.
+template<typename Read>
+BoxList walkBoxes(std::uint64_t size, Read read)
+{
+    BoxList list;
+    std::uint64_t offset = 0;
+    while (offset < size) {
+        std::uint8_t header[32] = {};
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof header, size - offset));
+        if (!read(offset, header, length))
+            return list;
+        auto box = parseHeader(header, length, offset, size - offset);
+        if (!box)
+            return list;
+        list.boxes.push_back(*box);
+        offset += box->size;
+    }
+    list.complete = true;
+    return list;
+}
+
 std::uint16_t packLanguage(std::string_view language)
 {
     const bool valid = language.size() == 3
@@ -77,19 +99,10 @@ std::uint16_t packLanguage(std::string_view language)
 
 BoxList parseBoxes(std::span<const std::uint8_t> bytes)
 {
-    BoxList list;
-    std::uint64_t offset = 0;
-    while (offset < bytes.size()) {
-        const std::uint64_t remaining = bytes.size() - offset;
-        auto box = parseHeader(bytes.data() + offset, static_cast<std::size_t>(std::min<std::uint64_t>(remaining, 32)),
-            offset, remaining);
-        if (!box)
-            return list;
-        list.boxes.push_back(*box);
-        offset += box->size;
-    }
-    list.complete = true;
-    return list;
+    return walkBoxes(bytes.size(), [&](std::uint64_t offset, std::uint8_t* header, std::size_t length) {
+        std::copy_n(bytes.data() + offset, length, header);
+        return true;
+    });
 }
 
 std::optional<BoxList> readTopLevelBoxes(const std::filesystem::path& hostFile)
@@ -103,21 +116,9 @@ std::optional<BoxList> readTopLevelBoxes(const std::filesystem::path& hostFile)
     File file(std::fopen(hostFile.c_str(), "rb"));
     if (!file)
         return std::nullopt;
-    BoxList list;
-    std::uint64_t offset = 0;
-    while (offset < fileSize) {
-        std::uint8_t header[32] = {};
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof header, fileSize - offset));
-        if (!readAt(file.get(), offset, header, wanted))
-            return list;
-        auto box = parseHeader(header, wanted, offset, fileSize - offset);
-        if (!box)
-            return list;
-        list.boxes.push_back(*box);
-        offset += box->size;
-    }
-    list.complete = true;
-    return list;
+    return walkBoxes(fileSize, [&](std::uint64_t offset, std::uint8_t* header, std::size_t length) {
+        return readAt(file.get(), offset, header, length);
+    });
 }
 
 std::span<const std::uint8_t> payloadOf(std::span<const std::uint8_t> bytes, const Box& box)
