@@ -300,17 +300,11 @@ struct AudioDecoder::State {
         if (capacity <= 0)
             return std::nullopt;
         ensureScratch(capacity);
-        std::uint8_t* output[AV_NUM_DATA_POINTERS] = {};
-        for (std::size_t c = 0; c < scratch.size(); ++c)
-            output[c] = reinterpret_cast<std::uint8_t*>(scratch[c].data());
         // FFmpeg's signature lacks the inner const; the input is only read.
-        const int converted = swr_convert(track.resampler.get(), output, capacity, const_cast<const std::uint8_t**>(data), count);
+        const int converted = swr_convert(track.resampler.get(), scratchOutputs.data(), capacity, const_cast<const std::uint8_t**>(data), count);
         if (converted < 0)
             return ffmpegError(MediaErrorDecodeFailed, "The source's audio could not be converted", converted);
-        std::vector<const float*> planes(scratch.size());
-        for (std::size_t c = 0; c < scratch.size(); ++c)
-            planes[c] = scratch[c].data();
-        mixIn(track, planes.data(), converted);
+        mixIn(track, scratchPlanes.data(), converted);
         return std::nullopt;
     }
 
@@ -323,10 +317,14 @@ struct AudioDecoder::State {
 
     void ensureScratch(int samples)
     {
-        scratch.resize(mix.size());
+        if (!scratch.empty() && scratch.front().size() >= static_cast<std::size_t>(samples))
+            return;
+        scratch.assign(mix.size(), std::vector<float>(static_cast<std::size_t>(samples)));
+        scratchOutputs.clear();
+        scratchPlanes.clear();
         for (auto& plane : scratch) {
-            if (plane.size() < static_cast<std::size_t>(samples))
-                plane.resize(samples);
+            scratchOutputs.push_back(reinterpret_cast<std::uint8_t*>(plane.data()));
+            scratchPlanes.push_back(plane.data());
         }
     }
 
@@ -347,14 +345,19 @@ struct AudioDecoder::State {
             if (plane.size() < needed)
                 plane.resize(needed, 0.0f);
         }
-        const double start = request.startSeconds;
-        const double rate = request.sampleRate;
-        for (std::int64_t n = first; n < last; ++n) {
-            const float gain = track.volume ? track.volume->volumeAtSeconds(start + static_cast<double>(n) / rate) : 1.0f;
-            const std::size_t in = static_cast<std::size_t>(n - position);
-            const std::size_t out = static_cast<std::size_t>(n - emitted);
-            for (std::size_t c = 0; c < mix.size(); ++c)
-                mix[c][out] += gain * planes[c][in];
+        const auto length = static_cast<std::size_t>(last - first);
+        const auto in = static_cast<std::size_t>(first - position);
+        const auto out = static_cast<std::size_t>(first - emitted);
+        gains.assign(length, 1.0f);
+        if (track.volume) {
+            const double rate = request.sampleRate;
+            track.volume->volumesAtSeconds(request.startSeconds + static_cast<double>(first) / rate, rate, gains);
+        }
+        for (std::size_t c = 0; c < mix.size(); ++c) {
+            float* target = mix[c].data() + out;
+            const float* source = planes[c] + in;
+            for (std::size_t n = 0; n < length; ++n)
+                target[n] += gains[n] * source[n];
         }
     }
 
@@ -369,6 +372,9 @@ struct AudioDecoder::State {
     ffmpeg::Packet packet;
     std::vector<std::vector<float>> mix; // per channel: mixed samples from `emitted` on
     std::vector<std::vector<float>> scratch; // per channel: resampler output
+    std::vector<std::uint8_t*> scratchOutputs; // the planes of scratch, as the resampler writes them
+    std::vector<const float*> scratchPlanes; // the same, as the mix reads them
+    std::vector<float> gains; // a track's volume for each sample being mixed in
     std::int64_t emitted = 0; // frames delivered by read()
 };
 

@@ -1,5 +1,6 @@
 #include "platform/media/AudioMixInputParameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace av {
@@ -28,18 +29,51 @@ std::optional<std::size_t> AudioMixInputParameters::indexOfChangeAt(double secon
 
 float AudioMixInputParameters::volumeAtSeconds(double seconds) const
 {
-    if (std::isnan(seconds))
-        return 1.0f;
-    const auto index = indexOfChangeAt(seconds);
-    if (!index)
-        return 1.0f;
-    const VolumeRamp& ramp = m_ramps[*index];
-    const double start = ramp.timeRange.start.seconds();
-    const double length = ramp.timeRange.duration.seconds();
-    if (!(length > 0.0) || seconds >= start + length)
-        return ramp.endVolume;
-    const double fraction = (seconds - start) / length;
-    return static_cast<float>(ramp.startVolume + (ramp.endVolume - ramp.startVolume) * fraction);
+    float volume = 1.0f;
+    volumesAtSeconds(seconds, 1.0, std::span(&volume, 1));
+    return volume;
+}
+
+void AudioMixInputParameters::volumesAtSeconds(double start, double rate, std::span<float> volumes) const
+{
+    if (std::isnan(start)) {
+        std::fill(volumes.begin(), volumes.end(), 1.0f);
+        return;
+    }
+    auto index = indexOfChangeAt(start);
+    // The change in effect, in seconds, and the one after it.
+    double rampStart = 0.0;
+    double rampLength = 0.0;
+    std::size_t next = 0;
+    double nextStart = 0.0;
+    const auto enter = [&] {
+        if (index) {
+            rampStart = m_ramps[*index].timeRange.start.seconds();
+            rampLength = m_ramps[*index].timeRange.duration.seconds();
+        }
+        next = index ? *index + 1 : 0;
+        if (next < m_ramps.size())
+            nextStart = m_ramps[next].timeRange.start.seconds();
+    };
+    enter();
+    for (std::size_t n = 0; n < volumes.size(); ++n) {
+        const double seconds = start + static_cast<double>(n) / rate;
+        while (next < m_ramps.size() && nextStart <= seconds) {
+            index = next;
+            enter();
+        }
+        if (!index) {
+            volumes[n] = 1.0f;
+            continue;
+        }
+        const VolumeRamp& ramp = m_ramps[*index];
+        if (!(rampLength > 0.0) || seconds >= rampStart + rampLength) {
+            volumes[n] = ramp.endVolume;
+            continue;
+        }
+        const double fraction = (seconds - rampStart) / rampLength;
+        volumes[n] = static_cast<float>(ramp.startVolume + (ramp.endVolume - ramp.startVolume) * fraction);
+    }
 }
 
 float AudioMixInputParameters::volumeAtTime(const Time& time) const

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/media/Time.h"
@@ -32,8 +33,11 @@ public:
 
     // The volume at `time` (1.0 for a time that is not a number).
     float volumeAtTime(const Time& time) const;
-    // The same, for a time in seconds: what a decoder asks for every sample.
+    // The same, for a time in seconds.
     float volumeAtSeconds(double seconds) const;
+    // The volumes at `start + n / rate` seconds (rate > 0) for every n below the span's size:
+    // what a decoder asks for a run of samples, with one search for the change in effect.
+    void volumesAtSeconds(double start, double rate, std::span<float> volumes) const;
 
     // The ramp in effect at `time`: the ramp that contains it, or, between changes, the held
     // volume as a flat ramp from the end of the last change to the start of the next one (or to

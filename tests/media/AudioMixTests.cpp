@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/media/MutableAudioMix.h"
 #include "platform/media/MutableAudioMixInputParameters.h"
@@ -50,6 +53,30 @@ TEST(AudioMixInputParameters, VolumeFollowsSettingsAndRamps)
         EXPECT_NEAR(parameters->volumeAtTime(seconds(c.time)), c.volume, 1e-5) << "at " << c.time << " s";
         EXPECT_NEAR(parameters->volumeAtSeconds(c.time), c.volume, 1e-5) << "at " << c.time << " s";
     }
+}
+
+// A run of volumes, as a decoder asks for them, is the volume at each of its times: from before
+// the first setting, over both ramps and the held stretches, to after the last.
+TEST(AudioMixInputParameters, RunsOfVolumesAreTheVolumesAtEachTime)
+{
+    const auto parameters = fadedParameters();
+    const struct {
+        double start;
+        double rate;
+        std::size_t count;
+    } runs[] = { { -2.0, 10.0, 450 }, { 12.3, 1000.0, 4000 }, { 34.0, 44100.0, 300000 }, { 40.0, 100.0, 50 }, { 5.0, 0.5, 30 } };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(fmt::format("from {} s at {} a second", run.start, run.rate));
+        std::vector<float> volumes(run.count, -1.0f);
+        parameters->volumesAtSeconds(run.start, run.rate, volumes);
+        std::size_t differing = 0;
+        for (std::size_t n = 0; n < run.count; ++n)
+            differing += std::fabs(volumes[n] - parameters->volumeAtSeconds(run.start + static_cast<double>(n) / run.rate)) > 1e-6f;
+        EXPECT_EQ(differing, 0u);
+    }
+    std::vector<float> volumes(3, -1.0f);
+    parameters->volumesAtSeconds(std::numeric_limits<double>::quiet_NaN(), 100.0, volumes);
+    EXPECT_EQ(volumes, std::vector<float>(3, 1.0f));
 }
 
 TEST(AudioMixInputParameters, WithoutSettingsFullVolumeAndNoRamp)
