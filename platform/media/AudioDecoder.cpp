@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "platform/foundation/Log.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/MediaError.h"
@@ -18,11 +16,6 @@ namespace av {
 namespace {
 
 constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
-
-ns::Error ffmpegError(MediaErrorCode code, std::string_view what, int rc)
-{
-    return mediaError(code, fmt::format("{} ({})", what, ffmpeg::errorText(rc)));
-}
 
 // Seconds to decode ahead of the start so that the first kept sample is exact: a decoder's
 // output depends on the frames before it (the overlap of the transform, and for MP3 the bit
@@ -85,7 +78,7 @@ struct AudioDecoder::State {
         int rc = 0;
         input = ffmpeg::openInput(request.source.string(), &rc);
         if (!input)
-            return ffmpegError(MediaErrorFileFormatNotRecognized, "The source could not be opened", rc);
+            return ffmpeg::mediaError(MediaErrorFileFormatNotRecognized, "The source could not be opened", rc);
 
         std::vector<AudioDecoderTrack> wanted = request.tracks;
         if (wanted.empty()) {
@@ -111,10 +104,10 @@ struct AudioDecoder::State {
             if (!decoder)
                 return mediaError(MediaErrorUnknown, "Out of memory.");
             if ((rc = avcodec_parameters_to_context(decoder.get(), stream->codecpar)) < 0)
-                return ffmpegError(MediaErrorDecodeFailed, "The source's audio cannot be decoded", rc);
+                return ffmpeg::mediaError(MediaErrorDecodeFailed, "The source's audio cannot be decoded", rc);
             decoder->pkt_timebase = stream->time_base;
             if ((rc = avcodec_open2(decoder.get(), codec, nullptr)) < 0)
-                return ffmpegError(MediaErrorDecodeFailed, "The source's audio cannot be decoded", rc);
+                return ffmpeg::mediaError(MediaErrorDecodeFailed, "The source's audio cannot be decoded", rc);
             stream->discard = AVDISCARD_DEFAULT;
             trackOfStream[want.streamIndex] = static_cast<int>(tracks.size());
             tracks.push_back(Track { stream, std::move(decoder), {}, false, want.volume, std::nullopt, false });
@@ -128,7 +121,7 @@ struct AudioDecoder::State {
             return mediaError(MediaErrorUnknown, "Out of memory.");
         mix.assign(request.channels, {});
 
-        timelineOrigin = input->start_time != AV_NOPTS_VALUE ? static_cast<double>(input->start_time) / AV_TIME_BASE : 0.0;
+        timelineOrigin = ffmpeg::startSeconds(*input);
         if (std::isfinite(request.durationSeconds))
             end = std::max<std::int64_t>(0, std::llround(request.durationSeconds * request.sampleRate));
         seekToStart();
@@ -190,7 +183,7 @@ struct AudioDecoder::State {
         if (rc == AVERROR_EOF)
             return drain();
         if (rc < 0)
-            return ffmpegError(MediaErrorDecodeFailed, "The source could not be read", rc);
+            return ffmpeg::mediaError(MediaErrorDecodeFailed, "The source could not be read", rc);
         const int index = trackOfStream[packet->stream_index];
         std::optional<ns::Error> error;
         if (index >= 0 && !tracks[index].finished)
@@ -224,7 +217,7 @@ struct AudioDecoder::State {
     {
         int rc = avcodec_send_packet(track.decoder.get(), data);
         if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF && rc != AVERROR_INVALIDDATA)
-            return ffmpegError(MediaErrorDecodeFailed, "The source's audio could not be decoded", rc);
+            return ffmpeg::mediaError(MediaErrorDecodeFailed, "The source's audio could not be decoded", rc);
         while ((rc = avcodec_receive_frame(track.decoder.get(), frame.get())) >= 0) {
             auto error = deliver(track, frame.get());
             av_frame_unref(frame.get());
@@ -232,7 +225,7 @@ struct AudioDecoder::State {
                 return error;
         }
         if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF && rc != AVERROR_INVALIDDATA)
-            return ffmpegError(MediaErrorDecodeFailed, "The source's audio could not be decoded", rc);
+            return ffmpeg::mediaError(MediaErrorDecodeFailed, "The source's audio could not be decoded", rc);
         return std::nullopt;
     }
 
@@ -256,7 +249,7 @@ struct AudioDecoder::State {
         av_channel_layout_uninit(&inputLayout);
         track.resampler.reset(raw);
         if (rc < 0)
-            return ffmpegError(MediaErrorDecodeFailed, "The source's audio cannot be converted", rc);
+            return ffmpeg::mediaError(MediaErrorDecodeFailed, "The source's audio cannot be converted", rc);
         if (monoToStereo) {
             // A mono source plays at full level on both sides.
             const double matrix[2] = { 1.0, 1.0 };
@@ -268,7 +261,7 @@ struct AudioDecoder::State {
             av_opt_set_double(raw, "rematrix_maxval", 1.0, 0);
         }
         if ((rc = swr_init(raw)) < 0)
-            return ffmpegError(MediaErrorDecodeFailed, "The source's audio cannot be converted", rc);
+            return ffmpeg::mediaError(MediaErrorDecodeFailed, "The source's audio cannot be converted", rc);
         return std::nullopt;
     }
 
@@ -303,7 +296,7 @@ struct AudioDecoder::State {
         // FFmpeg's signature lacks the inner const; the input is only read.
         const int converted = swr_convert(track.resampler.get(), scratchOutputs.data(), capacity, const_cast<const std::uint8_t**>(data), count);
         if (converted < 0)
-            return ffmpegError(MediaErrorDecodeFailed, "The source's audio could not be converted", converted);
+            return ffmpeg::mediaError(MediaErrorDecodeFailed, "The source's audio could not be converted", converted);
         mixIn(track, scratchPlanes.data(), converted);
         return std::nullopt;
     }

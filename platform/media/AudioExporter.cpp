@@ -4,8 +4,6 @@
 #include <cmath>
 #include <system_error>
 
-#include <fmt/format.h>
-
 #include "platform/media/FFmpeg.h"
 #include "platform/media/MP4Boxes.h"
 
@@ -19,11 +17,6 @@ namespace {
 
 // Samples per AAC frame.
 constexpr int kFrameSize = 1024;
-
-ns::Error ffmpegError(MediaErrorCode code, std::string_view what, int rc)
-{
-    return mediaError(code, fmt::format("{} ({})", what, ffmpeg::errorText(rc)));
-}
 
 // The file being written: its streams are added, then its header, packets and trailer written.
 // Unless finished, the file is removed when this goes away, so that a failed or cancelled export
@@ -49,7 +42,7 @@ public:
         AVFormatContext* raw = nullptr;
         const int rc = avformat_alloc_output_context2(&raw, nullptr, m_request.muxer.c_str(), m_request.output.c_str());
         if (rc < 0 || !raw)
-            return ffmpegError(MediaErrorExportFailed, "The output format is not available", rc);
+            return ffmpeg::mediaError(MediaErrorExportFailed, "The output format is not available", rc);
         m_context.reset(raw);
         return std::nullopt;
     }
@@ -64,7 +57,7 @@ public:
             av_dict_set(&m_context->metadata, key.c_str(), value.c_str(), 0);
         int rc = avio_open(&m_context->pb, m_request.output.c_str(), AVIO_FLAG_WRITE);
         if (rc < 0)
-            return ffmpegError(MediaErrorExportFailed, "The output file could not be created", rc);
+            return ffmpeg::mediaError(MediaErrorExportFailed, "The output file could not be created", rc);
         m_created = true;
         AVDictionary* options = nullptr;
         if (sampleRate > 0)
@@ -74,7 +67,7 @@ public:
         rc = avformat_write_header(m_context.get(), &options);
         av_dict_free(&options);
         if (rc < 0)
-            return ffmpegError(MediaErrorExportFailed, "The output file could not be written", rc);
+            return ffmpeg::mediaError(MediaErrorExportFailed, "The output file could not be written", rc);
         return std::nullopt;
     }
 
@@ -82,7 +75,7 @@ public:
     {
         const int rc = av_interleaved_write_frame(m_context.get(), packet);
         if (rc < 0)
-            return ffmpegError(MediaErrorExportFailed, "The output file could not be written", rc);
+            return ffmpeg::mediaError(MediaErrorExportFailed, "The output file could not be written", rc);
         return std::nullopt;
     }
 
@@ -91,7 +84,7 @@ public:
     {
         const int rc = av_write_trailer(m_context.get());
         if (rc < 0)
-            return ffmpegError(MediaErrorExportFailed, "The output file could not be finished", rc);
+            return ffmpeg::mediaError(MediaErrorExportFailed, "The output file could not be finished", rc);
         m_context.reset();
         if (!m_request.id3Tag.empty() && !mp4::appendID32Box(m_request.output, m_request.id3Tag))
             return mediaError(MediaErrorExportFailed, "The ID3 tag could not be written.");
@@ -154,13 +147,13 @@ private:
             m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         int rc = avcodec_open2(m_encoder.get(), codec, nullptr);
         if (rc < 0)
-            return ffmpegError(MediaErrorExportFailed, "The AAC encoder could not be opened", rc);
+            return ffmpeg::mediaError(MediaErrorExportFailed, "The AAC encoder could not be opened", rc);
 
         m_stream = avformat_new_stream(m_output.context(), nullptr);
         if (!m_stream)
             return mediaError(MediaErrorUnknown, "Out of memory.");
         if ((rc = avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get())) < 0)
-            return ffmpegError(MediaErrorExportFailed, "The output stream could not be set up", rc);
+            return ffmpeg::mediaError(MediaErrorExportFailed, "The output stream could not be set up", rc);
         m_stream->time_base = m_encoder->time_base;
         return std::nullopt;
     }
@@ -208,7 +201,7 @@ private:
             rc = av_frame_make_writable(frame);
         }
         if (rc < 0)
-            return ffmpegError(MediaErrorUnknown, "Out of memory", rc);
+            return ffmpeg::mediaError(MediaErrorUnknown, "Out of memory", rc);
         return std::nullopt;
     }
 
@@ -219,7 +212,7 @@ private:
     {
         int rc = avcodec_send_frame(m_encoder.get(), frame);
         if (rc < 0)
-            return ffmpegError(MediaErrorExportFailed, "The audio could not be encoded", rc);
+            return ffmpeg::mediaError(MediaErrorExportFailed, "The audio could not be encoded", rc);
         while ((rc = avcodec_receive_packet(m_encoder.get(), m_packet.get())) >= 0) {
             av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
             m_packet->stream_index = m_stream->index;
@@ -229,7 +222,7 @@ private:
                 return error;
         }
         if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
-            return ffmpegError(MediaErrorExportFailed, "The audio could not be encoded", rc);
+            return ffmpeg::mediaError(MediaErrorExportFailed, "The audio could not be encoded", rc);
         return std::nullopt;
     }
 
@@ -277,11 +270,11 @@ private:
         int rc = 0;
         m_input = ffmpeg::openInput(m_request.audio.source.string(), &rc);
         if (!m_input)
-            return ffmpegError(MediaErrorFileFormatNotRecognized, "The source could not be opened", rc);
+            return ffmpeg::mediaError(MediaErrorFileFormatNotRecognized, "The source could not be opened", rc);
         m_packet = ffmpeg::makePacket();
         if (!m_packet)
             return mediaError(MediaErrorUnknown, "Out of memory.");
-        const double origin = m_input->start_time != AV_NOPTS_VALUE ? static_cast<double>(m_input->start_time) / AV_TIME_BASE : 0.0;
+        const double origin = ffmpeg::startSeconds(*m_input);
         const double start = origin + m_request.audio.startSeconds;
         const double end = start + m_request.audio.durationSeconds;
         m_streamOf.assign(m_input->nb_streams, -1);
@@ -298,7 +291,7 @@ private:
             if (!output)
                 return mediaError(MediaErrorUnknown, "Out of memory.");
             if ((rc = avcodec_parameters_copy(output->codecpar, input->codecpar)) < 0)
-                return ffmpegError(MediaErrorExportFailed, "The output stream could not be set up", rc);
+                return ffmpeg::mediaError(MediaErrorExportFailed, "The output stream could not be set up", rc);
             output->codecpar->codec_tag = 0;
             output->time_base = input->time_base;
             const double ticks = 1.0 / av_q2d(input->time_base);
@@ -330,7 +323,7 @@ private:
             if (rc == AVERROR_EOF)
                 break;
             if (rc < 0)
-                return ffmpegError(MediaErrorDecodeFailed, "The source could not be read", rc);
+                return ffmpeg::mediaError(MediaErrorDecodeFailed, "The source could not be read", rc);
             std::optional<ns::Error> error;
             const int index = m_streamOf[m_packet->stream_index];
             if (index >= 0 && m_packet->pts != AV_NOPTS_VALUE) {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Log.h"
 #include "platform/media/MPEGAudio.h"
@@ -18,6 +20,16 @@ std::string errorText(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
+}
+
+ns::Error mediaError(MediaErrorCode code, std::string_view what, int ffmpegCode)
+{
+    return av::mediaError(code, fmt::format("{} ({})", what, errorText(ffmpegCode)));
+}
+
+double startSeconds(const AVFormatContext& input)
+{
+    return input.start_time != AV_NOPTS_VALUE ? static_cast<double>(input.start_time) / AV_TIME_BASE : 0.0;
 }
 
 namespace {

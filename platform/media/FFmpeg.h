@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "platform/media/MediaError.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -58,6 +61,12 @@ inline Packet makePacket() { return Packet(av_packet_alloc()); }
 
 // FFmpeg's error code as text.
 std::string errorText(int code);
+
+// The media error for a failed FFmpeg call: what failed, with FFmpeg's reason.
+ns::Error mediaError(MediaErrorCode code, std::string_view what, int ffmpegCode);
+
+// The container time of a source's time zero, in seconds (where its first stream starts).
+double startSeconds(const AVFormatContext& input);
 
 struct InputOptions {
     // Decode a little of each stream to fill in what the headers leave out.
