@@ -1,18 +1,14 @@
-#include <optional>
-
 #include "App/ApplicationClasses.h"
+#include "desktop/DesktopMain.h"
 #include "platform/services/ServiceSettings.h"
-#include "platform/uikit/Application.h"
 
 // The process's entry: the built-in settings and the application's classes are registered,
-// then the platform's application loop takes over with CHMAppDelegate as the delegate (named
-// as text, as the class registry knows it). It returns only when the application terminates.
-//
-// Headless, this runs the main run loop with the window drawn off screen; the desktop front
-// end takes the same steps and puts the window on the display.
+// then the desktop front end opens the display and runs the platform's application loop with
+// CHMAppDelegate as the delegate (named as text, as the class registry knows it), its window on
+// the screen. It returns only when the application terminates.
 int main(int argc, char** argv)
 {
     services::registerDefaultSettings();
     ApplicationClasses::registerAll();
-    return ui::ApplicationMain(argc, argv, std::nullopt, ApplicationClasses::kApplicationDelegateClassName);
+    return desktop::runApplication(argc, argv, ApplicationClasses::kApplicationDelegateClassName);
 }
