@@ -34,9 +34,7 @@ public:
     std::size_t count(std::string_view line) const; // lines exactly equal to the text
     void clear();
 
-private:
-public:
-    struct State;
+    struct State; // what the log's registry of captures holds
 
 private:
     std::unique_ptr<State> m_state;

@@ -162,8 +162,6 @@ struct AudioDecoder::State {
         return std::nullopt;
     }
 
-    bool atEnd() const { return allTracksFinished() && ready() <= emitted; }
-
     // The mixed frames that every track has reached (all of them once every track is done).
     std::int64_t ready() const
     {
@@ -386,21 +384,6 @@ std::optional<ns::Error> AudioDecoder::open()
 std::optional<ns::Error> AudioDecoder::read(float* const* planes, int maxFrames, int& frames)
 {
     return m_state->read(planes, maxFrames, frames);
-}
-
-bool AudioDecoder::atEnd() const
-{
-    return m_state->atEnd();
-}
-
-std::int64_t AudioDecoder::framesDelivered() const
-{
-    return m_state->emitted;
-}
-
-const AudioDecoderRequest& AudioDecoder::request() const
-{
-    return m_state->request;
 }
 
 }

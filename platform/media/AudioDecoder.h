@@ -49,13 +49,6 @@ public:
     // it is 0. Must follow a successful open().
     std::optional<ns::Error> read(float* const* planes, int maxFrames, int& frames);
 
-    // Everything up to the stretch's end (or the source's) has been delivered.
-    bool atEnd() const;
-    // Frames delivered so far, counted from the stretch's start.
-    std::int64_t framesDelivered() const;
-
-    const AudioDecoderRequest& request() const;
-
     struct State;
 
 private:

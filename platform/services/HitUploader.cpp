@@ -59,18 +59,6 @@ void HitUploader::upload(std::vector<Hit> hits)
     m_wake.notify_one();
 }
 
-std::size_t HitUploader::pendingCount() const
-{
-    std::lock_guard guard(m_lock);
-    return m_pending.size();
-}
-
-std::size_t HitUploader::deliveredCount() const
-{
-    std::lock_guard guard(m_lock);
-    return m_delivered;
-}
-
 void HitUploader::run(std::stop_token stop)
 {
     while (true) {
@@ -99,7 +87,6 @@ void HitUploader::run(std::stop_token stop)
         } else {
             // The sent hits still waiting are the first ones (upload() drops the oldest first).
             m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(m_inFlight));
-            m_delivered += count;
         }
         m_inFlight = 0;
     }

@@ -33,9 +33,6 @@ public:
     // Adds the hits to those waiting and starts a POST of all of them. Any thread.
     void upload(std::vector<Hit> hits);
 
-    std::size_t pendingCount() const;   // waiting, the POST in flight included
-    std::size_t deliveredCount() const; // taken by the endpoint
-
 private:
     void run(std::stop_token stop);
     std::optional<ns::Error> post(const std::string& body) const;
@@ -46,7 +43,6 @@ private:
     std::deque<Hit> m_pending;     // guarded by m_lock
     std::size_t m_inFlight = 0;    // guarded by m_lock: the first hits of m_pending, being posted
     bool m_uploadWanted = false;   // guarded by m_lock
-    std::size_t m_delivered = 0;   // guarded by m_lock
     std::jthread m_thread;         // last: starts once the fields above exist
 };
 
