@@ -120,6 +120,10 @@ int runApplication(int argc, char** argv, std::string_view delegateClassName)
     if (options.music)
         setenv("CORVCHIME_MUSIC", options.music->c_str(), 1);
 
+    // The view tree draws with cairo on the processor; GTK only puts the pixels on the screen.
+    // Its cairo renderer does that without a GL driver (which, on a software one such as Xvfb's,
+    // costs some 60 MB and a slower start). A renderer the user chose stays.
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
     if (!gtk_init_check()) {
         fmt::print(stderr, "{}\n", noDisplayMessage(program));
         return 1;

@@ -48,11 +48,15 @@ XvfbServer& XvfbServer::shared()
 
 XvfbServer::XvfbServer()
 {
+    if (auto xvfb = findInPath("Xvfb")) {
+        start(*xvfb);
+        return;
+    }
     if (const char* display = std::getenv("DISPLAY"); display && *display) {
         m_display = display;
         return;
     }
-    start();
+    m_reason = "Xvfb is not installed (scripts/install-deps installs it) and DISPLAY is not set";
 }
 
 XvfbServer::~XvfbServer()
@@ -64,13 +68,8 @@ XvfbServer::~XvfbServer()
     waitpid(m_pid, &status, 0);
 }
 
-void XvfbServer::start()
+void XvfbServer::start(const std::filesystem::path& xvfb)
 {
-    auto xvfb = findInPath("Xvfb");
-    if (!xvfb) {
-        m_reason = "DISPLAY is unset and Xvfb is not installed (scripts/install-deps installs it)";
-        return;
-    }
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         m_reason = "cannot make a pipe for Xvfb";
@@ -82,19 +81,19 @@ void XvfbServer::start()
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
-    std::vector<std::string> arguments { xvfb->string(), "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset" };
+    std::vector<std::string> arguments { xvfb.string(), "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset" };
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&m_pid, xvfb->c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&m_pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(devNull);
     close(pipeFds[1]);
     if (spawned != 0) {
         m_pid = -1;
         close(pipeFds[0]);
-        m_reason = fmt::format("cannot start {}", xvfb->string());
+        m_reason = fmt::format("cannot start {}", xvfb.string());
         return;
     }
     // Xvfb writes its display number once it listens.

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 
-// The X display that the desktop tests use: $DISPLAY when it is set (CI's xvfb-run, a desktop
-// session), else an Xvfb of the tests' own, started once per process on a display number that
-// Xvfb finds free (-displayfd) and stopped when the process ends. DISPLAY is set to it.
+// The X display that the desktop tests use: an Xvfb of the process's own, started once on a display
+// number that Xvfb finds free (-displayfd) and stopped when the process ends, so that tests running
+// side by side never see each other's windows; DISPLAY is set to it. Without Xvfb, $DISPLAY (a
+// desktop session) when it is set.
 class XvfbServer {
 public:
     static XvfbServer& shared();
@@ -21,7 +23,7 @@ public:
 
 private:
     XvfbServer();
-    void start();
+    void start(const std::filesystem::path& xvfb);
 
     std::optional<std::string> m_display;
     std::string m_reason;
