@@ -67,8 +67,15 @@ WindowHost::~WindowHost()
     g_signal_handlers_disconnect_by_data(m_inputMethod.get(), this);
     g_signal_handlers_disconnect_by_data(m_gtkWindow, this);
     g_signal_handlers_disconnect_by_data(m_canvas, this);
+    // The controllers belong to the canvas and go with the window, whenever GTK lets it go.
+    GListModel* controllers = gtk_widget_observe_controllers(m_canvas);
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        gpointer controller = g_list_model_get_item(controllers, i);
+        g_signal_handlers_disconnect_by_data(controller, this);
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_canvas), nullptr, nullptr, nullptr);
-    // The controllers belong to the canvas and go with the window.
     gtk_window_destroy(m_gtkWindow);
 }
 
