@@ -9,6 +9,7 @@
 #include "platform/uikit/Coder.h"
 #include "platform/uikit/Event.h"
 #include "platform/uikit/TextFieldDelegate.h"
+#include "platform/uikit/TextStyleConversion.h"
 #include "platform/uikit/Touch.h"
 
 namespace ui {
@@ -36,19 +37,6 @@ double horizontalPadding(TextBorderStyle style)
 std::size_t codePointCount(std::string_view text)
 {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-cg::TextAlignment graphicsAlignment(TextAlignment alignment)
-{
-    switch (alignment) {
-    case TextAlignmentCenter:
-        return cg::TextAlignment::Center;
-    case TextAlignmentRight:
-        return cg::TextAlignment::Right;
-    case TextAlignmentLeft:
-        break;
-    }
-    return cg::TextAlignment::Left;
 }
 
 }
