@@ -250,8 +250,11 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double realTimeou
     }
     double deadline = Clock::realNow() + realTimeoutSeconds;
     GMainContext* context = g_main_context_default();
-    // Wakes the blocking iteration now and then, for conditions that no source announces.
+    // Wakes the blocking iteration now and then, for conditions that no source announces. Its
+    // priority is low so that it never starves the other sources (a window's frame clock) when
+    // the condition itself takes longer than the period.
     GSource* poll = g_timeout_source_new(kPollMilliseconds);
+    g_source_set_priority(poll, G_PRIORITY_LOW);
     g_source_set_callback(poll, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     g_source_attach(poll, context);
     bool met = false;
