@@ -3,15 +3,13 @@
 #include <cassert>
 
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Window.h"
 
 namespace ui {
 
 void assertMainThread()
 {
-    // The first thread to ask for the main run loop becomes the main thread.
-    [[maybe_unused]] auto& loop = ns::RunLoop::main();
+    // The main thread is the process's first thread, unless a test attached the loop elsewhere.
     assert(ns::isMainThread());
 }
 
