@@ -2,8 +2,6 @@
 // constant bit rate with an Info header, one variable bit rate without a Xing header (whose
 // length only a scan of its frames gives). The sources are made with the ffmpeg command.
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,26 +15,11 @@
 #include "platform/foundation/URL.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/URLAsset.h"
-
-extern char** environ;
+#include "support/RunProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool runFFmpeg(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (auto& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The device root with the two sources, made once.
 class Sources {
@@ -59,11 +42,11 @@ private:
         const fs::path folder = *ns::DeviceRoot::hostPath("/var/mobile/Downloads");
         fs::create_directories(folder);
         const fs::path cover = folder / "cover.png";
-        m_ready = runFFmpeg({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=300x300", "-frames:v", "1", cover.string() })
-            && runFFmpeg({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=300", "-i", cover.string(), "-map", "0:a", "-map",
+        m_ready = bench::runProgram({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=300x300", "-frames:v", "1", cover.string() })
+            && bench::runProgram({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=300", "-i", cover.string(), "-map", "0:a", "-map",
                 "1", "-c:a", "libmp3lame", "-b:a", "128k", "-c:v", "copy", "-metadata", "title=Bench Title", "-metadata", "artist=Bench Artist",
                 (folder / "cbr.mp3").string() })
-            && runFFmpeg({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=d=300:a=0.3", "-c:a", "libmp3lame", "-q:a", "4",
+            && bench::runProgram({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=d=300:a=0.3", "-c:a", "libmp3lame", "-q:a", "4",
                 "-write_xing", "0", "-metadata", "title=Bench Title", (folder / "vbr.mp3").string() });
     }
 

@@ -6,8 +6,6 @@
 //
 // The source is made with the ffmpeg command once and kept in the temporary folder.
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -30,8 +28,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/Window.h"
-
-extern char** environ;
+#include "support/RunProgram.h"
 
 namespace {
 
@@ -39,20 +36,6 @@ namespace fs = std::filesystem;
 
 constexpr double kStretch = 30.0;
 constexpr const char* kSource = "/var/mobile/Downloads/three-minutes.mp3";
-
-bool run(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (auto& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool prepareSource()
 {
@@ -63,7 +46,7 @@ bool prepareSource()
     if (fs::exists(path))
         return true;
     const fs::path partial = path.string() + ".partial.mp3";
-    if (!run({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=220:d=180", "-f", "lavfi", "-i",
+    if (!bench::runProgram({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=220:d=180", "-f", "lavfi", "-i",
             "anoisesrc=c=pink:a=0.1:seed=3:d=180", "-filter_complex", "[0][1]amix=inputs=2:normalize=0,pan=stereo|c0=c0|c1=c0",
             "-metadata", "title=Bench Song", "-metadata", "artist=Bench Band", "-c:a", "libmp3lame", "-b:a", "192k", partial.string() }))
         return false;

@@ -11,8 +11,6 @@
 // The sources (music-like: a chord over pink noise, different on each side) are made with the
 // ffmpeg command once and kept in the temporary folder for later runs.
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,8 +32,7 @@
 #include "platform/media/MetadataConstants.h"
 #include "platform/media/MutableMetadataItem.h"
 #include "platform/media/URLAsset.h"
-
-extern char** environ;
+#include "support/RunProgram.h"
 
 namespace {
 
@@ -50,20 +47,6 @@ struct Job {
 
 constexpr Job kShortSource { 5, 60.0 };
 constexpr Job kLongSource { 60, 3000.0 };
-
-bool run(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (auto& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::string sourcePath(int minutes) { return fmt::format("/Media/music-{}min-192k.mp3", minutes); }
 
@@ -81,7 +64,7 @@ bool prepareSources()
         const fs::path partial = path.string() + ".partial.mp3";
         const int d = minutes * 60;
         std::fprintf(stderr, "making %s (once)...\n", path.c_str());
-        if (!run({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", fmt::format("sine=f=220:d={}", d), "-f", "lavfi",
+        if (!bench::runProgram({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", fmt::format("sine=f=220:d={}", d), "-f", "lavfi",
                 "-i", fmt::format("sine=f=277.18:d={}", d), "-f", "lavfi", "-i", fmt::format("sine=f=329.63:d={}", d), "-f", "lavfi",
                 "-i", fmt::format("anoisesrc=c=pink:a=0.1:seed=3:d={}", d), "-f", "lavfi", "-i",
                 fmt::format("anoisesrc=c=pink:a=0.1:seed=5:d={}", d), "-filter_complex",
@@ -132,7 +115,7 @@ bool exportWithCommand(const Job& job, const fs::path& output)
 {
     const double fadeIn = FadeRamps::fadeInLength(kStretch);
     const double fadeOut = FadeRamps::fadeOutLength(kStretch);
-    return run({ "ffmpeg", "-nostdin", "-v", "error", "-ss", fmt::format("{}", job.start), "-t", fmt::format("{}", kStretch), "-i",
+    return bench::runProgram({ "ffmpeg", "-nostdin", "-v", "error", "-ss", fmt::format("{}", job.start), "-t", fmt::format("{}", kStretch), "-i",
         ns::DeviceRoot::hostPath(sourcePath(job.sourceMinutes))->string(), "-af",
         fmt::format("afade=t=in:d={},afade=t=out:st={}:d={}", fadeIn, kStretch - fadeOut, fadeOut), "-c:a", "aac", "-b:a", "256k",
         "-y", output.string() });
