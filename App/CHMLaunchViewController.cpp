@@ -33,16 +33,6 @@ constexpr const char* kDownloadsFolder = "/var/mobile/Downloads";
 constexpr const char* kFilePickerPrompt = "Please choose an MP3 or MP4 file";
 constexpr const char* kFilePickerCancelled = "Cancelled!";
 
-// The downloaded file's URL that a finished download carries, posted as a value or shared.
-std::optional<ns::URL> downloadedFileURL(const ns::Notification& notification)
-{
-    if (auto* url = notification.objectAs<ns::URL>())
-        return *url;
-    if (auto url = notification.sharedObject<ns::URL>())
-        return *url;
-    return std::nullopt;
-}
-
 }
 
 std::shared_ptr<CHMLaunchViewController> CHMLaunchViewController::initWithNibName(std::optional<std::string> nibName,

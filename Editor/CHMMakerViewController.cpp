@@ -252,11 +252,7 @@ void CHMMakerViewController::didPressToneListButton(const std::shared_ptr<ns::Ob
 
 void CHMMakerViewController::showMakerWithURL(const ns::Notification& notification)
 {
-    std::optional<ns::URL> url;
-    if (auto* value = notification.objectAs<ns::URL>())
-        url = *value;
-    else if (auto shared = notification.sharedObject<ns::URL>())
-        url = *shared;
+    auto url = downloadedFileURL(notification);
     if (!url) {
         ns::log("A finished download without a file URL");
         return;
