@@ -85,13 +85,8 @@ std::string reasonFor(int errorNumber)
 // Fills the error, when the caller asked for one, and returns false for the caller to pass on.
 bool fail(std::optional<Error>* error, int errorNumber, const Operation& operation, std::string_view path)
 {
-    if (!error)
-        return false;
-    auto description = fmt::format("\u201c{}\u201d couldn\u2019t be {} because {}.", lastPathComponent(path), operation.verb, reasonFor(errorNumber));
-    auto e = Error::make(std::string(kCocoaErrorDomain), codeFor(errorNumber, operation), std::move(description));
-    e.userInfo["NSFilePath"] = Value(path);
-    e.userInfo["NSUnderlyingError"] = Value(Dictionary { { "domain", Value("NSPOSIXErrorDomain") }, { "code", Value(errorNumber) } });
-    *error = std::move(e);
+    if (error)
+        *error = fileError(errorNumber, operation.verb, operation.writes, path);
     return false;
 }
 
@@ -110,6 +105,15 @@ int copyTree(const fs::path& source, const fs::path& destination)
     return ec ? ec.value() : 0;
 }
 
+}
+
+Error fileError(int errorNumber, std::string_view verb, bool writes, std::string_view path)
+{
+    auto description = fmt::format("\u201c{}\u201d couldn\u2019t be {} because {}.", lastPathComponent(path), verb, reasonFor(errorNumber));
+    auto e = Error::make(std::string(kCocoaErrorDomain), codeFor(errorNumber, { verb, writes }), std::move(description));
+    e.userInfo["NSFilePath"] = Value(path);
+    e.userInfo["NSUnderlyingError"] = Value(Dictionary { { "domain", Value("NSPOSIXErrorDomain") }, { "code", Value(errorNumber) } });
+    return e;
 }
 
 FileManager& FileManager::defaultManager()

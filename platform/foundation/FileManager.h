@@ -37,6 +37,11 @@ struct FileAttributes {
     std::chrono::system_clock::time_point modificationDate;
 };
 
+// The error of a file operation on a device path that failed with a system error number: in the
+// Cocoa domain, "“<name>” couldn’t be <verb> because <reason>.", its code chosen by the number
+// and by whether the operation writes, with the path and the underlying error in its user info.
+Error fileError(int errorNumber, std::string_view verb, bool writes, std::string_view path);
+
 // The file operations of the device. Every path is a device path mapped through
 // ns::DeviceRoot; a path that would leave the root is refused (the operation fails with an
 // invalid-name error). Failing operations return false or none and, when asked, an error in
