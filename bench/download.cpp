@@ -10,24 +10,21 @@
 // The server runs in this process on threads of its own and makes the body as it sends it, so
 // that it holds none of it in memory either.
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <string>
-
-#include <benchmark/benchmark.h>
-#include <fmt/format.h>
-
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/OutputStream.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/DownloadOperation.h"
+#include "support/AgainstCommand.h"
 #include "support/HTTPTestServer.h"
 #include "support/RunProgram.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -46,7 +43,8 @@ fixtures::HTTPTestServer& server()
 
 std::string prepare(std::uint64_t size)
 {
-    static const fs::path root = fs::temp_directory_path() / fmt::format("corvchime-bench-download-{}", ::getpid());
+    static const fs::path root
+        = fs::temp_directory_path() / fmt::format("corvchime-bench-download-{}", ::getpid());
     ns::DeviceRoot::setRoot(root);
     ns::DeviceRoot::createStandardFolders();
     const std::string path = fmt::format("/bench-{}.mp3", size);
@@ -75,7 +73,8 @@ bool outputIsComplete(std::uint64_t size)
     if (!file)
         return false;
     bool same = std::fgetc(file) == fixtures::HTTPTestServer::generatedByte(0);
-    same = same && std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) == fixtures::HTTPTestServer::generatedByte(size - 1);
+    same = same && std::fseek(file, -1, SEEK_END) == 0
+        && std::fgetc(file) == fixtures::HTTPTestServer::generatedByte(size - 1);
     std::fclose(file);
     return same;
 }
@@ -84,7 +83,8 @@ bool outputIsComplete(std::uint64_t size)
 // completion pair and a progress block; the main loop runs until the completion.
 bool downloadOnce(const std::string& url)
 {
-    auto operation = net::DownloadOperation::initWithRequest(net::URLRequest::requestWithURL(ns::URL::URLWithString(url)));
+    auto operation = net::DownloadOperation::initWithRequest(
+        net::URLRequest::requestWithURL(ns::URL::URLWithString(url)));
     operation->setOutputStream(ns::OutputStream::outputStreamToFileAtPath(kOutput, false));
     bool done = false;
     bool succeeded = false;
@@ -98,7 +98,8 @@ bool downloadOnce(const std::string& url)
             std::fprintf(stderr, "download failed: %s\n", error.description().c_str());
             done = true;
         });
-    operation->setDownloadProgressBlock([&](std::size_t, std::int64_t total, std::int64_t) { reported = total; });
+    operation->setDownloadProgressBlock(
+        [&](std::size_t, std::int64_t total, std::int64_t) { reported = total; });
     operation->start();
     ns::RunLoop::main().runUntil([&] { return done; }, 600.0);
     return succeeded && reported > 0;
@@ -109,62 +110,31 @@ bool downloadWithCommand(const std::string& url)
     return bench::runProgram({ "curl", "--silent", "--fail", "--output", outputFile().string(), url });
 }
 
-double secondsOf(const std::function<bool()>& work, bool& ok)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    ok = work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
-void BM_Download(benchmark::State& state)
+// Fetching the body into the file, our way or the command's.
+void BM_Fetch(benchmark::State& state, bool (*fetch)(const std::string&))
 {
     const std::string url = prepare(kDefaultSize);
     for (auto _ : state) {
         removeOutput();
-        if (!downloadOnce(url) || !outputIsComplete(kDefaultSize))
+        if (!fetch(url) || !outputIsComplete(kDefaultSize))
             return state.SkipWithError("the download failed");
     }
     removeOutput();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDefaultSize));
 }
 
-void BM_CurlCommand(benchmark::State& state)
-{
-    const std::string url = prepare(kDefaultSize);
-    for (auto _ : state) {
-        removeOutput();
-        if (!downloadWithCommand(url) || !outputIsComplete(kDefaultSize))
-            return state.SkipWithError("the curl command failed");
-    }
-    removeOutput();
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDefaultSize));
-}
-
-// Both, one after the other in each iteration, so that both see the same load of the machine:
-// the counters give each one's mean and the ratio ours / the command's.
+// Both in each iteration: each one's mean and the ratio ours / the command's.
 void BM_DownloadAgainstCommand(benchmark::State& state)
 {
     const std::string url = prepare(kDefaultSize);
-    double ours = 0.0;
-    double command = 0.0;
-    for (auto _ : state) {
-        bool ok = false;
-        removeOutput();
-        ours += secondsOf([&] { return downloadOnce(url) && outputIsComplete(kDefaultSize); }, ok);
-        removeOutput();
-        command += ok ? secondsOf([&] { return downloadWithCommand(url) && outputIsComplete(kDefaultSize); }, ok) : 0.0;
-        if (!ok)
-            return state.SkipWithError("a download failed");
-    }
+    bench::compareWithCommand(
+        state, "curl", [&] { return downloadOnce(url) && outputIsComplete(kDefaultSize); },
+        [&] { return downloadWithCommand(url) && outputIsComplete(kDefaultSize); }, removeOutput);
     removeOutput();
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ours_s"] = ours / n;
-    state.counters["curl_s"] = command / n;
-    state.counters["ratio"] = ours / command;
 }
 
-BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Fetch, download_operation, downloadOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Fetch, curl_command, downloadWithCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DownloadAgainstCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // --single-download=<MB>: one download, then exit (for /usr/bin/time -v).
@@ -174,9 +144,10 @@ int singleDownload(const char* megabytes)
     const std::string url = prepare(size);
     removeOutput();
     bool ok = false;
-    const double seconds = secondsOf([&] { return downloadOnce(url) && outputIsComplete(size); }, ok);
+    const double seconds = bench::secondsOf([&] { return downloadOnce(url) && outputIsComplete(size); }, ok);
     removeOutput();
-    std::printf("download of %llu MB: %s in %.3f s\n", static_cast<unsigned long long>(size / kMegabyte), ok ? "completed" : "FAILED", seconds);
+    std::printf("download of %llu MB: %s in %.3f s\n", static_cast<unsigned long long>(size / kMegabyte),
+        ok ? "completed" : "FAILED", seconds);
     return ok ? 0 : 1;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/media/MetadataConstants.h"
 #include "platform/media/MutableMetadataItem.h"
 #include "platform/media/URLAsset.h"
+#include "support/AgainstCommand.h"
 #include "support/RunProgram.h"
 
 namespace {
@@ -121,13 +122,6 @@ bool exportWithCommand(const Job& job, const fs::path& output)
         "-y", output.string() });
 }
 
-double secondsOf(const std::function<bool()>& work, bool& ok)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    ok = work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
 void removeOutput()
 {
     std::error_code ec;
@@ -158,28 +152,16 @@ void BM_FFmpegCommand(benchmark::State& state, Job job)
     removeOutput();
 }
 
-// Both, one after the other in each iteration, so that both see the same load of the machine:
-// the counters give each one's mean and the ratio ours / the command's.
+// Both in each iteration: each one's mean and the ratio ours / the command's.
 void BM_ExportAgainstCommand(benchmark::State& state, Job job)
 {
     if (!prepareSources())
         return state.SkipWithError("ffmpeg could not make the sources");
     const fs::path output = *ns::DeviceRoot::hostPath("/tmp/bench.m4a");
-    double ours = 0.0;
-    double command = 0.0;
-    for (auto _ : state) {
-        bool ok = false;
-        removeOutput();
-        ours += secondsOf([&] { return exportOnce(job, "/tmp/bench.m4a"); }, ok);
-        command += ok ? secondsOf([&] { return exportWithCommand(job, output); }, ok) : 0.0;
-        if (!ok)
-            return state.SkipWithError("an export failed");
-    }
+    bench::compareWithCommand(
+        state, "ffmpeg", [&] { return exportOnce(job, "/tmp/bench.m4a"); }, [&] { return exportWithCommand(job, output); },
+        removeOutput);
     removeOutput();
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ours_s"] = ours / n;
-    state.counters["ffmpeg_s"] = command / n;
-    state.counters["ratio"] = ours / command;
 }
 
 // Opening a decoder at the stretch's start and reading its first frame: the cost of the seek.
@@ -215,7 +197,7 @@ int singleExport(const char* minutes)
         return 2;
     removeOutput();
     bool ok = false;
-    const double seconds = secondsOf([&] { return exportOnce(job, "/tmp/bench.m4a"); }, ok);
+    const double seconds = bench::secondsOf([&] { return exportOnce(job, "/tmp/bench.m4a"); }, ok);
     removeOutput();
     std::printf("export of %.0f s from %.0f s of the %d-minute source: %s in %.3f s\n", kStretch, job.start, job.sourceMinutes,
         ok ? "completed" : "FAILED", seconds);

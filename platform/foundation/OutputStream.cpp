@@ -13,24 +13,24 @@ namespace ns {
 
 namespace {
 
-    // A file name holds at most this many bytes.
-    constexpr std::size_t kMaximumNameLength = 255;
-    constexpr std::string_view kScratchSuffix = ".part";
-    constexpr std::string_view kScratchUniquePart = ".XXXXXX";
+// A file name holds at most this many bytes.
+constexpr std::size_t kMaximumNameLength = 255;
+constexpr std::string_view kScratchSuffix = ".part";
+constexpr std::string_view kScratchUniquePart = ".XXXXXX";
 
-    // ".<name>.XXXXXX.part" beside the file, its name shortened (on a character boundary) so the
-    // whole stays a valid file name.
-    std::string scratchTemplate(const std::filesystem::path& host)
-    {
-        const std::string name = host.filename().string();
-        const std::size_t room = kMaximumNameLength - 1 - kScratchUniquePart.size() - kScratchSuffix.size();
-        std::size_t length = std::min(name.size(), room);
-        while (
-            length > 0 && length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
-            --length;
-        return (host.parent_path() / ("." + name.substr(0, length))).string()
-            + std::string(kScratchUniquePart) + std::string(kScratchSuffix);
-    }
+// ".<name>.XXXXXX.part" beside the file, its name shortened (on a character boundary) so the
+// whole stays a valid file name.
+std::string scratchTemplate(const std::filesystem::path& host)
+{
+    const std::string name = host.filename().string();
+    const std::size_t room = kMaximumNameLength - 1 - kScratchUniquePart.size() - kScratchSuffix.size();
+    std::size_t length = std::min(name.size(), room);
+    while (length > 0 && length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    std::string scratch = ".";
+    scratch.append(name, 0, length).append(kScratchUniquePart).append(kScratchSuffix);
+    return (host.parent_path() / scratch).string();
+}
 
 }
 

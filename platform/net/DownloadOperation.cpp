@@ -42,34 +42,34 @@ struct ProgressMailbox {
 
 namespace {
 
-    DownloadTimeouts g_defaultTimeouts; // main thread only
+DownloadTimeouts g_defaultTimeouts; // main thread only
 
-    // Every download that has started and not finished, in the order of their starts. Lives for
-    // the process: the operations it holds keep what their blocks hold until they finish, and at
-    // the very end the transfers' own registry stops what still runs.
-    std::vector<std::shared_ptr<DownloadOperation>>& running()
-    {
-        static auto* operations = new std::vector<std::shared_ptr<DownloadOperation>>();
-        return *operations;
-    }
+// Every download that has started and not finished, in the order of their starts. Lives for
+// the process: the operations it holds keep what their blocks hold until they finish, and at
+// the very end the transfers' own registry stops what still runs.
+std::vector<std::shared_ptr<DownloadOperation>>& running()
+{
+    static auto* operations = new std::vector<std::shared_ptr<DownloadOperation>>();
+    return *operations;
+}
 
-    // The host file a stream ends in, so that two paths of one file compare equal.
-    std::optional<std::filesystem::path> fileOf(const std::shared_ptr<ns::OutputStream>& stream)
-    {
-        if (!stream || !stream->hostPath())
-            return std::nullopt;
-        std::error_code error;
-        auto canonical = std::filesystem::weakly_canonical(*stream->hostPath(), error);
-        return error ? stream->hostPath()->lexically_normal() : canonical;
-    }
+// The host file a stream ends in, so that two paths of one file compare equal.
+std::optional<std::filesystem::path> fileOf(const std::shared_ptr<ns::OutputStream>& stream)
+{
+    if (!stream || !stream->hostPath())
+        return std::nullopt;
+    std::error_code error;
+    auto canonical = std::filesystem::weakly_canonical(*stream->hostPath(), error);
+    return error ? stream->hostPath()->lexically_normal() : canonical;
+}
 
-    DownloadOutcome cancelledOutcome(const URLRequest& request)
-    {
-        std::optional<std::string> url;
-        if (request.URL())
-            url = request.URL()->absoluteString();
-        return { nullptr, makeURLError(NSURLErrorCancelled, url) };
-    }
+DownloadOutcome cancelledOutcome(const URLRequest& request)
+{
+    std::optional<std::string> url;
+    if (request.URL())
+        url = request.URL()->absoluteString();
+    return { nullptr, makeURLError(NSURLErrorCancelled, url) };
+}
 
 }
 

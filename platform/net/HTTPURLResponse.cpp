@@ -8,77 +8,89 @@ namespace net {
 
 namespace {
 
-    char lower(char c)
-    {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+char lower(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
-    std::string_view trimmed(std::string_view text)
-    {
-        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-            text.remove_prefix(1);
-        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-            text.remove_suffix(1);
-        return text;
-    }
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
 
-    struct ContentType {
-        std::optional<std::string> MIMEType;
-        std::optional<std::string> charset;
-    };
+struct ContentType {
+    std::optional<std::string> MIMEType;
+    std::optional<std::string> charset;
+};
 
-    // "Audio/MPEG; charset=\"UTF-8\"" -> "audio/mpeg", "UTF-8".
-    ContentType parseContentType(const std::optional<std::string>& header)
-    {
-        ContentType parsed;
-        if (!header)
-            return parsed;
-        std::string_view rest = *header;
-        for (bool first = true;; first = false) {
-            const auto semicolon = rest.find(';');
-            const std::string_view part = trimmed(rest.substr(0, semicolon));
-            const auto equals = part.find('=');
-            if (first && !part.empty()) {
-                std::string type(part);
-                std::transform(type.begin(), type.end(), type.begin(), lower);
-                parsed.MIMEType = std::move(type);
-            } else if (!first && equals != std::string_view::npos) {
-                std::string name(trimmed(part.substr(0, equals)));
-                std::transform(name.begin(), name.end(), name.begin(), lower);
-                std::string_view value = trimmed(part.substr(equals + 1));
-                if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                    value = value.substr(1, value.size() - 2);
-                if (name == "charset" && !value.empty())
-                    parsed.charset = std::string(value);
-            }
-            if (semicolon == std::string_view::npos)
-                return parsed;
-            rest.remove_prefix(semicolon + 1);
+// "Audio/MPEG; charset=\"UTF-8\"" -> "audio/mpeg", "UTF-8".
+ContentType parseContentType(const std::optional<std::string>& header)
+{
+    ContentType parsed;
+    if (!header)
+        return parsed;
+    std::string_view rest = *header;
+    for (bool first = true;; first = false) {
+        const auto semicolon = rest.find(';');
+        const std::string_view part = trimmed(rest.substr(0, semicolon));
+        const auto equals = part.find('=');
+        if (first && !part.empty()) {
+            std::string type(part);
+            std::transform(type.begin(), type.end(), type.begin(), lower);
+            parsed.MIMEType = std::move(type);
+        } else if (!first && equals != std::string_view::npos) {
+            std::string name(trimmed(part.substr(0, equals)));
+            std::transform(name.begin(), name.end(), name.begin(), lower);
+            std::string_view value = trimmed(part.substr(equals + 1));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            if (name == "charset" && !value.empty())
+                parsed.charset = std::string(value);
         }
+        if (semicolon == std::string_view::npos)
+            return parsed;
+        rest.remove_prefix(semicolon + 1);
     }
+}
 
-    std::int64_t parseContentLength(const HTTPHeaderFields& fields)
-    {
-        if (fields.contains("Transfer-Encoding"))
-            return -1;
-        auto it = fields.find("Content-Length");
-        if (it == fields.end())
-            return -1;
-        const std::string_view text = trimmed(it->second);
-        std::int64_t length = -1;
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
-        if (error != std::errc() || end != text.data() + text.size() || length < 0)
-            return -1;
-        return length;
-    }
+std::int64_t parseContentLength(const HTTPHeaderFields& fields)
+{
+    if (fields.contains("Transfer-Encoding"))
+        return -1;
+    auto it = fields.find("Content-Length");
+    if (it == fields.end())
+        return -1;
+    const std::string_view text = trimmed(it->second);
+    std::int64_t length = -1;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (error != std::errc() || end != text.data() + text.size() || length < 0)
+        return -1;
+    return length;
+}
 
-    std::optional<std::string> headerValue(const HTTPHeaderFields& fields, std::string_view name)
-    {
-        if (auto it = fields.find(name); it != fields.end())
-            return it->second;
-        return std::nullopt;
-    }
+std::optional<std::string> headerValue(const HTTPHeaderFields& fields, std::string_view name)
+{
+    if (auto it = fields.find(name); it != fields.end())
+        return it->second;
+    return std::nullopt;
+}
 
+}
+
+bool addHeaderLine(HTTPHeaderFields& fields, std::string_view line)
+{
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const std::string_view name = trimmed(line.substr(0, colon));
+    const std::string_view value = trimmed(line.substr(colon + 1));
+    if (auto [it, inserted] = fields.emplace(name, value); !inserted)
+        it->second += ", " + std::string(value);
+    return true;
 }
 
 bool HeaderNameLess::operator()(std::string_view a, std::string_view b) const

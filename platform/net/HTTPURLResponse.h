@@ -17,6 +17,10 @@ struct HeaderNameLess {
 };
 using HTTPHeaderFields = std::map<std::string, std::string, HeaderNameLess>;
 
+// Adds one "Name: value" line of a head (its line end and the blanks around the value dropped);
+// a name given again has its values joined with ", ". False for a line without a colon.
+bool addHeaderLine(HTTPHeaderFields& fields, std::string_view line);
+
 // The response of an HTTP server: a status code and header fields, from which the MIME type
 // and text encoding (Content-Type) and the expected length (Content-Length, -1 without one or
 // with a transfer encoding) are read.

@@ -1,27 +1,25 @@
+#include "platform/foundation/DeviceRoot.h"
+#include "platform/foundation/OutputStream.h"
+#include "platform/net/DownloadOperation.h"
+#include "platform/net/URLError.h"
+#include "support/MainLoopFixture.h"
+
 #include <arpa/inet.h>
+#include <atomic>
+#include <filesystem>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <filesystem>
-#include <memory>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
-#include "platform/foundation/DeviceRoot.h"
-#include "platform/foundation/OutputStream.h"
-#include "platform/net/DownloadOperation.h"
-#include "platform/net/URLError.h"
-#include "support/MainLoopFixture.h"
+#include <unistd.h>
 
 namespace {
 
@@ -43,7 +41,8 @@ public:
         X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
         X509_set_pubkey(certificate, m_key.get());
         X509_NAME* name = X509_get_subject_name(certificate);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(
+            name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(certificate, name);
         if (!X509_sign(certificate, m_key.get(), EVP_sha256()))
             return;
@@ -58,7 +57,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            || ::listen(m_listener, 8) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { serve(); });
@@ -122,11 +122,12 @@ TEST_F(DownloadCertificateTest, AServerWhoseCertificateNobodyVouchesForIsRefused
     ASSERT_TRUE(ns::DeviceRoot::createStandardFolders());
     auto url = ns::URL::URLWithString(fmt::format("https://127.0.0.1:{}/song.mp3", server.port()));
     auto operation = DownloadOperation::initWithRequest(net::URLRequest::requestWithURL(url));
-    operation->setOutputStream(ns::OutputStream::outputStreamToFileAtPath("/var/mobile/Downloads/song.mp3", false));
+    operation->setOutputStream(
+        ns::OutputStream::outputStreamToFileAtPath("/var/mobile/Downloads/song.mp3", false));
     std::optional<ns::Error> failure;
     bool succeeded = false;
-    operation->setCompletionBlockWithSuccessFailure(
-        [&](const auto&, const auto&) { succeeded = true; }, [&](const auto&, const ns::Error& error) { failure = error; });
+    operation->setCompletionBlockWithSuccessFailure([&](const auto&, const auto&) { succeeded = true; },
+        [&](const auto&, const ns::Error& error) { failure = error; });
     operation->start();
     ASSERT_TRUE(runUntil([&] { return succeeded || failure; }));
 

@@ -100,6 +100,18 @@ protected:
     {
         return runUntil([&] { return recorded.finished(); });
     }
+    bool waitForProgress(const Recorded& recorded)
+    {
+        return runUntil([&] { return !recorded.progress.empty(); });
+    }
+
+    // A 50,000-byte song whose server stops after `after` bytes until the route is released.
+    static HTTPResponse stalledSong(std::uint64_t after)
+    {
+        HTTPResponse song = HTTPResponse::generated(50'000, "audio/mpeg");
+        song.stallAfter = after;
+        return song;
+    }
 
     // The names in the Downloads folder, sorted, scratch files included.
     std::vector<std::string> downloads() const
@@ -260,9 +272,7 @@ TEST_F(DownloadOperationTest, AFailureBeforeAnyResponseLeavesTheFolderUntouched)
 
 TEST_F(DownloadOperationTest, AStalledServerFailsWithinTheTimeOutKeepingWhatArrived)
 {
-    HTTPResponse stalled = HTTPResponse::generated(100'000, "audio/mpeg");
-    stalled.stallAfter = 4000;
-    server.route("/stall.mp3", stalled);
+    server.route("/stall.mp3", stalledSong(4000));
     DownloadOperation::setDefaultTimeouts({ .connect = 5.0, .stall = 0.3 });
     Recorded recorded;
     auto operation = make("/stall.mp3", "stall.mp3", recorded);
@@ -274,7 +284,7 @@ TEST_F(DownloadOperationTest, AStalledServerFailsWithinTheTimeOutKeepingWhatArri
     ASSERT_TRUE(recorded.error);
     EXPECT_EQ(recorded.error->code, net::NSURLErrorTimedOut);
     EXPECT_EQ(recorded.error->localizedDescription(), "The request timed out.");
-    expectConsistent(recorded.progress, 4000, 100'000);
+    expectConsistent(recorded.progress, 4000, 50'000);
     EXPECT_TRUE(contents("stall.mp3") == HTTPTestServer::generatedBody(4000));
     EXPECT_EQ(downloads(), std::vector<std::string> { "stall.mp3" });
 }
@@ -311,9 +321,7 @@ TEST_F(DownloadOperationTest, AFileThatCannotBeWrittenFailsWithTheFileError)
 
 TEST_F(DownloadOperationTest, ASecondDownloadIntoTheSameFileWaitsForTheFirst)
 {
-    HTTPResponse first = HTTPResponse::generated(50'000, "audio/mpeg");
-    first.stallAfter = 1000;
-    server.route("/first.mp3", first);
+    server.route("/first.mp3", stalledSong(1000));
     server.route("/second.mp3", HTTPResponse::text("second", "audio/mpeg"));
     server.route("/other.mp3", HTTPResponse::text("other", "audio/mpeg"));
     std::vector<std::string> order;
@@ -321,7 +329,7 @@ TEST_F(DownloadOperationTest, ASecondDownloadIntoTheSameFileWaitsForTheFirst)
     Recorded firstRecorded;
     auto firstOperation = make("/first.mp3", "song.mp3", firstRecorded);
     firstOperation->start();
-    ASSERT_TRUE(runUntil([&] { return !firstRecorded.progress.empty(); }));
+    ASSERT_TRUE(waitForProgress(firstRecorded));
 
     Recorded secondRecorded;
     auto secondOperation = make("/second.mp3", "song.mp3", secondRecorded);
@@ -352,14 +360,12 @@ TEST_F(DownloadOperationTest, ASecondDownloadIntoTheSameFileWaitsForTheFirst)
 
 TEST_F(DownloadOperationTest, ACancelledDownloadLeavesNoFileAndTheOlderOneAsItWas)
 {
-    HTTPResponse stalled = HTTPResponse::generated(50'000, "audio/mpeg");
-    stalled.stallAfter = 2000;
-    server.route("/song.mp3", stalled);
+    server.route("/song.mp3", stalledSong(2000));
     writeDownload("song.mp3", "older");
     Recorded recorded;
     auto operation = make("/song.mp3", "song.mp3", recorded);
     operation->start();
-    ASSERT_TRUE(runUntil([&] { return !recorded.progress.empty(); }));
+    ASSERT_TRUE(waitForProgress(recorded));
 
     operation->cancel();
     EXPECT_TRUE(operation->isCancelled());
@@ -376,9 +382,7 @@ TEST_F(DownloadOperationTest, ACancelledDownloadLeavesNoFileAndTheOlderOneAsItWa
 
 TEST_F(DownloadOperationTest, ACancelledWaitingDownloadNeverBegins)
 {
-    HTTPResponse stalled = HTTPResponse::generated(50'000, "audio/mpeg");
-    stalled.stallAfter = 1000;
-    server.route("/first.mp3", stalled);
+    server.route("/first.mp3", stalledSong(1000));
     server.route("/second.mp3", HTTPResponse::text("second", "audio/mpeg"));
     Recorded firstRecorded;
     make("/first.mp3", "song.mp3", firstRecorded)->start();
@@ -425,13 +429,11 @@ TEST_F(DownloadOperationTest, AStartedOperationKeepsItselfAliveUntilItFinishes)
 
 TEST_F(DownloadOperationTest, CancellingEverythingStopsTheTransfersWithoutScratchFiles)
 {
-    HTTPResponse stalled = HTTPResponse::generated(50'000, "audio/mpeg");
-    stalled.stallAfter = 2000;
-    server.route("/song.mp3", stalled);
+    server.route("/song.mp3", stalledSong(2000));
     writeDownload("song.mp3", "older");
     Recorded recorded;
     make("/song.mp3", "song.mp3", recorded)->start();
-    ASSERT_TRUE(runUntil([&] { return !recorded.progress.empty(); }));
+    ASSERT_TRUE(waitForProgress(recorded));
 
     DownloadOperation::cancelAllOperations();
     EXPECT_EQ(downloads(), std::vector<std::string> { "song.mp3" });
@@ -442,10 +444,8 @@ TEST_F(DownloadOperationTest, CancellingEverythingStopsTheTransfersWithoutScratc
 
 TEST_F(DownloadOperationTest, TheProcessEndingDuringADownloadLeavesNoHalfWrittenFile)
 {
-    HTTPResponse stalled = HTTPResponse::generated(50'000, "audio/mpeg");
-    stalled.stallAfter = 2000;
-    server.route("/song.mp3", stalled);
-    server.route("/fresh.mp3", stalled);
+    server.route("/song.mp3", stalledSong(2000));
+    server.route("/fresh.mp3", stalledSong(2000));
     writeDownload("song.mp3", "older");
 
     // The child process shares this server (it listens in the parent) and the device root.

@@ -21,135 +21,134 @@ namespace fixtures {
 
 namespace {
 
-    // The generated body repeats every kPatternPeriod bytes: a prime, so no power-of-two block
-    // lines up with it.
-    constexpr std::size_t kPatternPeriod = 65521;
-    constexpr std::size_t kMaximumHeadSize = 64 * 1024;
-    constexpr std::size_t kChunkSize = 16 * 1024;
-    constexpr int kStallPollMilliseconds = 20;
+// The generated body repeats every kPatternPeriod bytes: a prime, so no power-of-two block
+// lines up with it.
+constexpr std::size_t kPatternPeriod = 65521;
+constexpr std::size_t kMaximumHeadSize = 64 * 1024;
+constexpr std::size_t kChunkSize = 16 * 1024;
+constexpr int kStallPollMilliseconds = 20;
 
-    // Twice the period, so that a whole period can be sent from any offset in one piece.
-    const std::array<std::uint8_t, 2 * kPatternPeriod>& pattern()
-    {
-        static const auto bytes = [] {
-            auto made = std::make_unique<std::array<std::uint8_t, 2 * kPatternPeriod>>();
-            std::uint32_t x = 2463534242u;
-            for (std::size_t i = 0; i < kPatternPeriod; ++i) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                (*made)[i] = static_cast<std::uint8_t>(x >> 24);
-                (*made)[i + kPatternPeriod] = (*made)[i];
-            }
-            return made;
-        }();
-        return *bytes;
-    }
-
-    bool equalsIgnoringCase(std::string_view a, std::string_view b)
-    {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-        });
-    }
-
-    std::string_view trimmed(std::string_view text)
-    {
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-            text.remove_prefix(1);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-            text.remove_suffix(1);
-        return text;
-    }
-
-    std::string_view reasonPhrase(int status)
-    {
-        switch (status) {
-        case 200:
-            return "OK";
-        case 204:
-            return "No Content";
-        case 206:
-            return "Partial Content";
-        case 301:
-            return "Moved Permanently";
-        case 302:
-            return "Found";
-        case 303:
-            return "See Other";
-        case 307:
-            return "Temporary Redirect";
-        case 308:
-            return "Permanent Redirect";
-        case 400:
-            return "Bad Request";
-        case 403:
-            return "Forbidden";
-        case 404:
-            return "Not Found";
-        case 500:
-            return "Internal Server Error";
-        case 503:
-            return "Service Unavailable";
-        default:
-            return "Status";
+// Twice the period, so that a whole period can be sent from any offset in one piece.
+const std::array<std::uint8_t, 2 * kPatternPeriod>& pattern()
+{
+    static const auto bytes = [] {
+        auto made = std::make_unique<std::array<std::uint8_t, 2 * kPatternPeriod>>();
+        std::uint32_t x = 2463534242u;
+        for (std::size_t i = 0; i < kPatternPeriod; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            (*made)[i] = static_cast<std::uint8_t>(x >> 24);
+            (*made)[i + kPatternPeriod] = (*made)[i];
         }
-    }
+        return made;
+    }();
+    return *bytes;
+}
 
-    // Sends all of it; false when the peer has gone (or the server cut the connection).
-    bool sendAll(int fd, const void* data, std::size_t size)
-    {
-        const auto* bytes = static_cast<const char*>(data);
-        while (size > 0) {
-            const ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR)
-                continue;
-            if (sent <= 0)
-                return false;
-            bytes += sent;
-            size -= static_cast<std::size_t>(sent);
-        }
-        return true;
-    }
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
 
-    bool sendText(int fd, std::string_view text)
-    {
-        return sendAll(fd, text.data(), text.size());
-    }
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
 
-    struct Route {
-        HTTPResponse response;
-        bool released = false;
-    };
-
-    std::optional<HTTPRequest> parseHead(std::string_view head)
-    {
-        HTTPRequest request;
-        const auto lineEnd = head.find("\r\n");
-        const std::string_view requestLine = head.substr(0, lineEnd);
-        const auto firstSpace = requestLine.find(' ');
-        const auto secondSpace
-            = requestLine.find(' ', firstSpace == std::string_view::npos ? 0 : firstSpace + 1);
-        if (firstSpace == std::string_view::npos || secondSpace == std::string_view::npos)
-            return std::nullopt;
-        request.method = std::string(requestLine.substr(0, firstSpace));
-        request.target = std::string(requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1));
-        request.path = request.target.substr(0, request.target.find('?'));
-        std::size_t position = lineEnd == std::string_view::npos ? head.size() : lineEnd + 2;
-        while (position < head.size()) {
-            auto end = head.find("\r\n", position);
-            if (end == std::string_view::npos)
-                end = head.size();
-            const std::string_view line = head.substr(position, end - position);
-            position = end + 2;
-            const auto colon = line.find(':');
-            if (line.empty() || colon == std::string_view::npos)
-                continue;
-            request.headers.emplace_back(
-                std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
-        }
-        return request;
+std::string_view reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
+}
+
+// Sends all of it; false when the peer has gone (or the server cut the connection).
+bool sendAll(int fd, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+bool sendText(int fd, std::string_view text)
+{
+    return sendAll(fd, text.data(), text.size());
+}
+
+struct Route {
+    HTTPResponse response;
+    bool released = false;
+};
+
+std::optional<HTTPRequest> parseHead(std::string_view head)
+{
+    HTTPRequest request;
+    const auto lineEnd = head.find("\r\n");
+    const std::string_view requestLine = head.substr(0, lineEnd);
+    const auto firstSpace = requestLine.find(' ');
+    const auto secondSpace = requestLine.find(' ', firstSpace == std::string_view::npos ? 0 : firstSpace + 1);
+    if (firstSpace == std::string_view::npos || secondSpace == std::string_view::npos)
+        return std::nullopt;
+    request.method = std::string(requestLine.substr(0, firstSpace));
+    request.target = std::string(requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1));
+    request.path = request.target.substr(0, request.target.find('?'));
+    std::size_t position = lineEnd == std::string_view::npos ? head.size() : lineEnd + 2;
+    while (position < head.size()) {
+        auto end = head.find("\r\n", position);
+        if (end == std::string_view::npos)
+            end = head.size();
+        const std::string_view line = head.substr(position, end - position);
+        position = end + 2;
+        const auto colon = line.find(':');
+        if (line.empty() || colon == std::string_view::npos)
+            continue;
+        request.headers.emplace_back(
+            std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
+    }
+    return request;
+}
 
 }
 
