@@ -32,7 +32,6 @@ protected:
 
     void TearDown() override
     {
-        DownloadOperation::cancelAllOperations();
         overlay = nullptr;
         WindowFixture::TearDown();
     }

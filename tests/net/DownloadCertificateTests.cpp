@@ -106,14 +106,7 @@ private:
     std::thread m_thread;
 };
 
-class DownloadCertificateTest : public MainLoopFixture {
-protected:
-    void TearDown() override
-    {
-        DownloadOperation::cancelAllOperations();
-        MainLoopFixture::TearDown();
-    }
-};
+using DownloadCertificateTest = MainLoopFixture;
 
 TEST_F(DownloadCertificateTest, AServerWhoseCertificateNobodyVouchesForIsRefused)
 {

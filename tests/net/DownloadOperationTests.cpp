@@ -51,13 +51,6 @@ protected:
         ASSERT_TRUE(ns::DeviceRoot::createStandardFolders());
     }
 
-    void TearDown() override
-    {
-        DownloadOperation::cancelAllOperations();
-        DownloadOperation::setDefaultTimeouts({});
-        MainLoopFixture::TearDown();
-    }
-
     static std::string downloadPath(std::string_view name)
     {
         return std::string(kDownloads) + "/" + std::string(name);

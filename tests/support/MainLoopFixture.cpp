@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/DownloadOperation.h"
 
 void MainLoopFixture::SetUp()
 {
@@ -21,6 +22,8 @@ void MainLoopFixture::SetUp()
 
 void MainLoopFixture::TearDown()
 {
+    net::DownloadOperation::cancelAllOperations();
+    net::DownloadOperation::setDefaultTimeouts({});
     ns::RunLoop::main().reset();
     ns::NotificationCenter::defaultCenter().reset();
     ns::UserDefaults::standard().reset();

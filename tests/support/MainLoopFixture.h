@@ -11,7 +11,8 @@
 
 // A test on the main run loop: the manual clock at 0, a fresh device root in a temporary folder
 // (removed with the test), the log captured, and the run loop, the default notification centre and
-// the user defaults' registration domain cleared when the test ends.
+// the user defaults' registration domain cleared when the test ends; downloads still running then
+// are cancelled (their blocks dropped) and the download time-outs go back to their defaults.
 class MainLoopFixture : public ::testing::Test {
 protected:
     void SetUp() override;
