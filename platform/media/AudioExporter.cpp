@@ -6,17 +6,11 @@
 
 #include "platform/media/FFmpeg.h"
 #include "platform/media/MP4Boxes.h"
-
-extern "C" {
-#include <libavutil/opt.h>
-}
+#include "platform/media/ParallelAACEncoder.h"
 
 namespace av {
 
 namespace {
-
-// Samples per AAC frame.
-constexpr int kFrameSize = 1024;
 
 // The file being written: its streams are added, then its header, packets and trailer written.
 // Unless finished, the file is removed when this goes away, so that a failed or cancelled export
@@ -101,7 +95,7 @@ private:
 
 std::optional<ns::Error> cancelledError() { return mediaError(MediaErrorUnknown, "The export was cancelled."); }
 
-// Decodes, mixes and encodes AAC-LC.
+// Decodes and mixes on the export's thread, and encodes AAC-LC on as many as the machine offers.
 class Transcoder {
 public:
     Transcoder(const AudioExportRequest& request, OutputFile& output)
@@ -115,124 +109,68 @@ public:
     {
         if (auto error = m_decoder.open())
             return error;
-        if (auto error = openEncoder())
+        if (auto error = addStream())
             return error;
         if (auto error = m_output.begin(m_request.audio.sampleRate))
             return error;
         return transcode(cancelled, onProgress);
     }
 
+    const std::vector<std::int64_t>& seams() const { return m_seams; }
+
 private:
-    std::optional<ns::Error> openEncoder()
+    ParallelAACEncoder::Settings encoderSettings() const
     {
         const AudioDecoderRequest& audio = m_request.audio;
-        const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-        if (!codec)
-            return mediaError(MediaErrorExportFailed, "No AAC encoder is available.");
-        m_encoder.reset(avcodec_alloc_context3(codec));
-        m_frame = ffmpeg::makeFrame();
-        m_packet = ffmpeg::makePacket();
-        if (!m_encoder || !m_frame || !m_packet)
-            return mediaError(MediaErrorUnknown, "Out of memory.");
-        m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        m_encoder->sample_rate = audio.sampleRate;
-        av_channel_layout_default(&m_encoder->ch_layout, audio.channels);
-        m_encoder->bit_rate = m_request.bitRate;
-        m_encoder->profile = FF_PROFILE_AAC_LOW;
-        m_encoder->time_base = AVRational { 1, audio.sampleRate };
-        // The fast coder: on music the two-loop search costs half as much again, for no
-        // audible gain at these bit rates.
-        av_opt_set(m_encoder->priv_data, "aac_coder", "fast", 0);
-        if (m_output.context()->oformat->flags & AVFMT_GLOBALHEADER)
-            m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        int rc = avcodec_open2(m_encoder.get(), codec, nullptr);
-        if (rc < 0)
-            return ffmpeg::mediaError(MediaErrorExportFailed, "The AAC encoder could not be opened", rc);
+        ParallelAACEncoder::Settings settings;
+        settings.sampleRate = audio.sampleRate;
+        settings.channels = audio.channels;
+        settings.bitRate = m_request.bitRate;
+        settings.globalHeader = (m_output.context()->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+        if (std::isfinite(audio.durationSeconds))
+            settings.expectedFrames = std::max<std::int64_t>(0, std::llround(audio.durationSeconds * audio.sampleRate));
+        settings.threads = m_request.threads;
+        return settings;
+    }
 
+    std::optional<ns::Error> addStream()
+    {
         m_stream = avformat_new_stream(m_output.context(), nullptr);
         if (!m_stream)
             return mediaError(MediaErrorUnknown, "Out of memory.");
-        if ((rc = avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get())) < 0)
-            return ffmpeg::mediaError(MediaErrorExportFailed, "The output stream could not be set up", rc);
-        m_stream->time_base = m_encoder->time_base;
+        if (auto error = ParallelAACEncoder::codecParameters(encoderSettings(), *m_stream->codecpar))
+            return error;
+        m_stream->time_base = AVRational { 1, m_request.audio.sampleRate };
         return std::nullopt;
     }
 
+    // The encoder's first packet starts before zero by its priming; the muxer marks that in the
+    // edit list, so that the file plays from its first real sample.
     std::optional<ns::Error> transcode(const std::atomic<bool>& cancelled, const std::function<void(float)>& onProgress)
     {
-        const double duration = m_request.audio.durationSeconds;
-        const double total = std::isfinite(duration) ? duration * m_request.audio.sampleRate : 0.0;
-        std::int64_t encoded = 0;
-        for (;;) {
-            if (cancelled)
-                return cancelledError();
-            if (auto error = prepareFrame())
-                return error;
-            int count = 0;
-            if (auto error = m_decoder.read(reinterpret_cast<float* const*>(m_frame->extended_data), kFrameSize, count))
-                return error;
-            if (count == 0)
-                break;
-            m_frame->nb_samples = count;
-            m_frame->pts = encoded;
-            encoded += count;
-            if (auto error = encode(m_frame.get()))
-                return error;
-            if (onProgress && total > 0.0)
-                onProgress(static_cast<float>(std::min(1.0, static_cast<double>(encoded) / total)));
-        }
-        if (encoded == 0)
+        const AVRational samples { 1, m_request.audio.sampleRate };
+        const auto result = ParallelAACEncoder::run(
+            encoderSettings(),
+            [this](float* const* planes, int maxFrames, int& frames) { return m_decoder.read(planes, maxFrames, frames); },
+            [this, samples](AVPacket& packet) {
+                av_packet_rescale_ts(&packet, samples, m_stream->time_base);
+                packet.stream_index = m_stream->index;
+                return m_output.write(&packet);
+            },
+            cancelled, onProgress);
+        m_seams = result.seams;
+        if (result.error)
+            return result.error;
+        if (result.frames == 0)
             return mediaError(MediaErrorExportFailed, "The time range holds none of the source's audio.");
-        return encode(nullptr);
-    }
-
-    // A full-sized frame that this side may write into: the encoder may still hold the last one.
-    std::optional<ns::Error> prepareFrame()
-    {
-        AVFrame* frame = m_frame.get();
-        frame->nb_samples = kFrameSize;
-        int rc = 0;
-        if (!frame->buf[0]) {
-            frame->format = AV_SAMPLE_FMT_FLTP;
-            frame->sample_rate = m_encoder->sample_rate;
-            av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout);
-            rc = av_frame_get_buffer(frame, 0);
-        } else {
-            rc = av_frame_make_writable(frame);
-        }
-        if (rc < 0)
-            return ffmpeg::mediaError(MediaErrorUnknown, "Out of memory", rc);
-        return std::nullopt;
-    }
-
-    // Sends a frame (null: the end) and writes the packets. The encoder's first packet starts
-    // before zero by its priming; the muxer marks that in the edit list, so that the file plays
-    // from its first real sample.
-    std::optional<ns::Error> encode(const AVFrame* frame)
-    {
-        int rc = avcodec_send_frame(m_encoder.get(), frame);
-        if (rc < 0)
-            return ffmpeg::mediaError(MediaErrorExportFailed, "The audio could not be encoded", rc);
-        while ((rc = avcodec_receive_packet(m_encoder.get(), m_packet.get())) >= 0) {
-            av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
-            m_packet->stream_index = m_stream->index;
-            auto error = m_output.write(m_packet.get());
-            av_packet_unref(m_packet.get());
-            if (error)
-                return error;
-        }
-        if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
-            return ffmpeg::mediaError(MediaErrorExportFailed, "The audio could not be encoded", rc);
         return std::nullopt;
     }
 
     const AudioExportRequest& m_request;
     OutputFile& m_output;
     AudioDecoder m_decoder;
-    ffmpeg::CodecContext m_encoder;
     AVStream* m_stream = nullptr; // owned by the output's context
-    ffmpeg::Frame m_frame; // the frame handed to the encoder, refilled each time
-    ffmpeg::Packet m_packet;
+    std::vector<std::int64_t> m_seams;
 };
 
 // Copies the packets of the audio streams that overlap the stretch, each stream to a track of
@@ -395,21 +333,25 @@ AudioExporter::Result AudioExporter::run(
     ffmpeg::installLogRouting();
     std::error_code ec;
     if (std::filesystem::exists(request.output, ec))
-        return { Outcome::Failed, mediaError(MediaErrorFileAlreadyExists, "The output file already exists.") };
+        return { Outcome::Failed, mediaError(MediaErrorFileAlreadyExists, "The output file already exists."), {} };
 
     OutputFile output(request);
+    std::vector<std::int64_t> seams;
     auto error = output.allocate();
-    if (!error) {
-        error = request.passthrough ? StreamCopier(request, output).run(cancelled, onProgress)
-                                    : Transcoder(request, output).run(cancelled, onProgress);
+    if (!error && request.passthrough) {
+        error = StreamCopier(request, output).run(cancelled, onProgress);
+    } else if (!error) {
+        Transcoder transcoder(request, output);
+        error = transcoder.run(cancelled, onProgress);
+        seams = transcoder.seams();
     }
     if (!error)
         error = output.finish();
     if (error)
-        return cancelled ? Result { Outcome::Cancelled, std::nullopt } : Result { Outcome::Failed, std::move(error) };
+        return cancelled ? Result { Outcome::Cancelled, std::nullopt, {} } : Result { Outcome::Failed, std::move(error), {} };
     if (onProgress)
         onProgress(1.0f);
-    return { Outcome::Completed, std::nullopt };
+    return { Outcome::Completed, std::nullopt, std::move(seams) };
 }
 
 }

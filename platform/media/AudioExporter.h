@@ -22,6 +22,7 @@ struct AudioExportRequest {
     std::filesystem::path output; // host path; must not exist yet
     std::string muxer = "ipod"; // FFmpeg's muxer: "ipod" (M4A), "mov", "mp4"
     std::int64_t bitRate = 256000; // of the AAC-LC encoding
+    int threads = 0; // encoders that may run at once; 0: one per core (see ParallelAACEncoder)
     // Copies the audio streams' packets as they are, each to a track of its own, instead of
     // decoding and encoding: volumes, rate, channels and bit rate do not apply.
     bool passthrough = false;
@@ -33,7 +34,8 @@ struct AudioExportRequest {
 // Encodes the stretch of a source that an AudioDecoder delivers (its audio tracks at their
 // volumes, mixed down) as AAC-LC and writes the file with its metadata; or copies the stretch's
 // packets. Streams from a seek to the stretch: memory does not grow with the source's length,
-// and only the stretch (with the decoders' pre-roll) is decoded.
+// and only the stretch (with the decoders' pre-roll) is decoded. The encoding runs on several
+// threads, all ended before run() returns.
 class AudioExporter {
 public:
     // Whether the muxer can hold every audio stream of the source as it is (for a copy).
@@ -43,6 +45,9 @@ public:
     struct Result {
         Outcome outcome = Outcome::Completed;
         std::optional<ns::Error> error; // set when failed
+        // Where the encoding passed from one encoder to the next (ParallelAACEncoder's seams), for
+        // measuring the quality there; none for a copy.
+        std::vector<std::int64_t> seams;
     };
 
     // Runs the whole export on the calling thread (an export's worker). `cancelled` is polled

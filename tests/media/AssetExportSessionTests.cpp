@@ -326,7 +326,7 @@ TEST_F(AssetExportSessionTest, MixesEveryAudioTrackAtItsOwnVolume)
         { unmixed, 0.2, 0.2, 0.6 }, // without a mix both play throughout
         { unmixed, 1.2, 0.2, 0.6 },
     };
-    // The encoder's fast coder loses up to about 1 dB on loud pure tones: 15 % is allowed.
+    // The encoder may lose up to about 1 dB on loud pure tones: 15 % is allowed.
     for (const auto& w : windows) {
         EXPECT_NEAR(amplitudeAt(w.audio, 440.0, w.start, 0.5), w.quiet, 0.15 * w.quiet + 0.005) << &w.audio << " at " << w.start;
         EXPECT_NEAR(amplitudeAt(w.audio, 1000.0, w.start, 0.5), w.loud, 0.15 * w.loud + 0.005) << &w.audio << " at " << w.start;
@@ -351,12 +351,22 @@ TEST_F(AssetExportSessionTest, MonoAndOtherRatesBecomeStereoAt44100)
     const auto output = decode("/tmp/step.m4a");
     ASSERT_EQ(output.channels, 2);
     ASSERT_EQ(output.sampleRate, kRate);
+    const double level = decode("/var/mobile/Documents/step.wav").rms(2.1, 0.3);
+    // The step: where the 64 samples around a sample hold half the noise's energy. The encoder's
+    // noise spreads over the short window ahead of it, with peaks but far less energy.
     const auto left = output.channel(0);
-    const auto onset = std::find_if(left.begin(), left.end(), [](float s) { return std::fabs(s) > 0.1f; }) - left.begin();
-    EXPECT_NEAR(static_cast<double>(onset), 0.5 * kRate, 0.001 * kRate); // the step, within a millisecond
+    std::size_t onset = 32;
+    while (onset + 32 < left.size()) {
+        double energy = 0.0;
+        for (std::size_t i = onset - 32; i < onset + 32; ++i)
+            energy += left[i] * left[i];
+        if (energy / 64 > 0.5 * level * level)
+            break;
+        ++onset;
+    }
+    EXPECT_NEAR(static_cast<double>(onset), 0.5 * kRate, 0.001 * kRate); // within a millisecond
     // Both sides at the source's level (not 3 dB down), but for the encoder's cut of the highest
     // frequencies of the white noise.
-    const double level = decode("/var/mobile/Documents/step.wav").rms(2.1, 0.3);
     EXPECT_NEAR(output.rms(0.6, 0.3, 0) / level, 0.95, 0.08);
     EXPECT_NEAR(output.rms(0.6, 0.3, 1) / level, 0.95, 0.08);
 }

@@ -98,8 +98,23 @@ std::optional<fs::path> pictureFile(int width, int height, std::uint32_t rgb)
     });
 }
 
+// Stereo, a chord over pink noise, different on each side: steady enough that any worse stretch
+// of an encoding stands out.
+std::string musicFilter(const ToneSpec& spec)
+{
+    const auto source = [&](const std::string& filter) {
+        return fmt::format("{}:r={}:d={}", filter, spec.sampleRate, spec.duration);
+    };
+    return fmt::format("{}[a];{}[b];{}[c];{}[p];{}[q];[a][b][p]amix=inputs=3:normalize=0[l];[c][q]amix=inputs=2:normalize=0[r];"
+                       "[l][r]join=inputs=2:channel_layout=stereo[out0]",
+        source("sine=f=220"), source("sine=f=277.18"), source("sine=f=329.63"), source("anoisesrc=c=pink:a=0.1:seed=3"),
+        source("anoisesrc=c=pink:a=0.1:seed=5"));
+}
+
 std::string sourceFilter(const ToneSpec& spec)
 {
+    if (spec.waveform == Waveform::Music)
+        return musicFilter(spec);
     if (spec.waveform == Waveform::Noise)
         return fmt::format("anoisesrc=d={}:c=white:r={}:a={}:seed=7", spec.duration, spec.sampleRate, spec.level);
     std::string expressions;
@@ -132,7 +147,7 @@ bool generateTone(const fs::path& path, const ToneSpec& spec)
     args.insert(args.end(), { "-map", "0:a" });
     for (int i = 0; i < pictures; ++i)
         args.insert(args.end(), { "-map", fmt::format("{}", i + 1) });
-    if (spec.waveform == Waveform::Noise)
+    if (spec.waveform == Waveform::Noise || spec.waveform == Waveform::Music)
         args.insert(args.end(), { "-ac", fmt::format("{}", spec.channels) });
 
     switch (spec.format) {

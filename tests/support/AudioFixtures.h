@@ -24,6 +24,7 @@ enum class Waveform {
     Sine,
     Noise,
     SilenceThenNoise, // silent first half, white noise after: a VBR encoder's first frames are tiny
+    Music, // stereo: a chord over pink noise, different on each side
 };
 
 struct ToneSpec {
