@@ -34,6 +34,29 @@ std::string describeImage(const cg::Image& image)
     return fmt::format("<UIImage: {}> size {{{}, {}}} orientation 0 scale {:f}", fmt::ptr(&image), size.width, size.height, image.scale());
 }
 
+// The picture bytes of the artwork items among the common metadata, in order.
+std::vector<ns::Bytes> artworkDataFromCommonMetadata(const av::MetadataItems& commonMetadata)
+{
+    std::vector<ns::Bytes> pictures;
+    auto artworkItems = av::MetadataItem::metadataItemsFromArrayWithKeyKeySpace(
+        commonMetadata, ns::Value(av::AVMetadataCommonKeyArtwork), av::AVMetadataKeySpaceCommon);
+    for (const auto& item : artworkItems) {
+        if (const auto* bytes = pictureBytes(*item))
+            pictures.push_back(*bytes);
+    }
+    return pictures;
+}
+
+std::vector<cg::ImagePtr> decodePictures(const std::vector<ns::Bytes>& pictures)
+{
+    std::vector<cg::ImagePtr> images;
+    for (const auto& bytes : pictures) {
+        if (auto image = cg::Image::imageWithData(bytes))
+            images.push_back(std::move(image));
+    }
+    return images;
+}
+
 }
 
 std::optional<ns::Dictionary> infoDictionaryForURL(const ns::URL& url)
@@ -53,25 +76,24 @@ std::optional<ns::Dictionary> infoDictionaryForURL(const ns::URL& url)
 
 std::vector<cg::ImagePtr> artworksFromCommonMetadata(const av::MetadataItems& commonMetadata)
 {
-    std::vector<cg::ImagePtr> images;
-    auto artworkItems = av::MetadataItem::metadataItemsFromArrayWithKeyKeySpace(
-        commonMetadata, ns::Value(av::AVMetadataCommonKeyArtwork), av::AVMetadataKeySpaceCommon);
-    for (const auto& item : artworkItems) {
-        const auto* bytes = pictureBytes(*item);
-        if (!bytes)
-            continue;
-        if (auto image = cg::Image::imageWithData(*bytes))
-            images.push_back(std::move(image));
-    }
+    return decodePictures(artworkDataFromCommonMetadata(commonMetadata));
+}
+
+std::vector<ns::Bytes> artworkDataForFileAtURL(const ns::URL& url)
+{
+    return artworkDataFromCommonMetadata(av::URLAsset::URLAssetWithURL(url)->commonMetadata());
+}
+
+std::vector<cg::ImagePtr> artworksFromData(const std::vector<ns::Bytes>& pictures)
+{
+    auto images = decodePictures(pictures);
+    ns::logf("array description is {}", describeImages(images));
     return images;
 }
 
 std::vector<cg::ImagePtr> artworksForFileAtURL(const ns::URL& url)
 {
-    auto asset = av::URLAsset::URLAssetWithURL(url);
-    auto images = artworksFromCommonMetadata(asset->commonMetadata());
-    ns::logf("array description is {}", describeImages(images));
-    return images;
+    return artworksFromData(artworkDataForFileAtURL(url));
 }
 
 std::optional<std::string> durationTextForURL(const ns::URL& url)

@@ -28,6 +28,14 @@ std::vector<cg::ImagePtr> artworksForFileAtURL(const ns::URL& url);
 // and bytes that are not a picture give nothing.
 std::vector<cg::ImagePtr> artworksFromCommonMetadata(const av::MetadataItems& commonMetadata);
 
+// The first half of artworksForFileAtURL: the bytes of the artwork items' pictures, in order,
+// not yet decoded (decoding costs far more than reading them).
+std::vector<ns::Bytes> artworkDataForFileAtURL(const ns::URL& url);
+
+// The second half: the pictures that the bytes decode to, in order (bytes that are not a
+// picture give nothing). Logs the array's description.
+std::vector<cg::ImagePtr> artworksFromData(const std::vector<ns::Bytes>& pictures);
+
 // The estimated duration of the file in seconds as display text; none when the file can't be
 // opened or gives no duration.
 std::optional<std::string> durationTextForURL(const ns::URL& url);

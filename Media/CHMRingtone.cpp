@@ -21,10 +21,25 @@ std::shared_ptr<CHMRingtone> CHMRingtone::initWithFilePath(std::string_view path
     tone->m_path = std::string(path);
     tone->m_title = titleForPath(path);
     tone->updateDuration();
-    auto artworks = artworksForFileAtURL(ns::URL::fileURLWithPath(path));
-    if (!artworks.empty())
-        tone->m_image = artworks.front();
+    tone->m_artworkData = AudioFileMetadata::artworkDataForFileAtURL(ns::URL::fileURLWithPath(path));
     return tone;
+}
+
+const cg::ImagePtr& CHMRingtone::image() const
+{
+    if (m_artworkData) {
+        auto artworks = AudioFileMetadata::artworksFromData(*m_artworkData);
+        m_artworkData.reset();
+        if (!artworks.empty())
+            m_image = artworks.front();
+    }
+    return m_image;
+}
+
+void CHMRingtone::setImage(cg::ImagePtr image)
+{
+    m_artworkData.reset();
+    m_image = std::move(image);
 }
 
 void CHMRingtone::updateDuration()

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Forward.h"
 
 // One of the user's tone files for the tone library: the name shown for it, its full device
 // path, its estimated duration as text and its first embedded picture. Filled once by its
-// constructor, which reads the file twice (duration, artwork) on the calling thread.
+// constructor, which reads the file twice (duration, artwork) on the calling thread; the
+// artwork's pictures are decoded when the image is first asked for (when its row is drawn),
+// since decoding a picture costs many times what reading the file does. Main thread only.
 class CHMRingtone {
 public:
     // Never fails: a file that can't be read still gives its title and path.
@@ -26,9 +29,10 @@ public:
     // Seconds with at most two fraction digits, no unit; none when the file gives no duration.
     const std::optional<std::string>& duration() const { return m_duration; }
     void setDuration(std::optional<std::string> duration) { m_duration = std::move(duration); }
-    // None when the file carries no picture; the record uses no placeholder.
-    const cg::ImagePtr& image() const { return m_image; }
-    void setImage(cg::ImagePtr image) { m_image = std::move(image); }
+    // None when the file carries no picture; the record uses no placeholder. The first call
+    // decodes the pictures read with the record (and logs them as the artwork reader does).
+    const cg::ImagePtr& image() const;
+    void setImage(cg::ImagePtr image);
 
     // Reads the estimated duration of the file at path() into duration().
     void updateDuration();
@@ -47,5 +51,6 @@ private:
     std::string m_title;
     std::string m_path;
     std::optional<std::string> m_duration;
-    cg::ImagePtr m_image;
+    mutable std::optional<std::vector<ns::Bytes>> m_artworkData; // the pictures' bytes until decoded
+    mutable cg::ImagePtr m_image;
 };

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+
+#include <fmt/format.h>
 
 #include "ToneLibraryFixture.h"
 #include "platform/foundation/RunLoop.h"
@@ -295,4 +298,33 @@ TEST_F(ToneLibraryScreenTest, DoVolumeFadeLowersTheVolumeThenRewindsTheTone)
     EXPECT_EQ(player->volume(), 1.0f);
 }
 
+
+// The covers are decoded when their rows are first drawn, from what the list read with each
+// tone: a list of many tones is ready at once, and every row still shows its cover.
+TEST_F(ToneLibraryFixture, ACoverIsDecodedWhenItsRowIsFirstDrawn)
+{
+    constexpr long kTones = 14; // more rows than the screen shows
+    for (long i = 0; i < kTones; ++i)
+        addTone(fmt::format("Band - Song {:02}.m4r", i), 1.0, 1);
+    openLibrary();
+    const auto decodings = [&] {
+        const auto lines = driver->log().lines();
+        return std::count_if(lines.begin(), lines.end(), [](const auto& line) { return line.starts_with("array description is"); });
+    };
+    const auto shown = table()->indexPathsForVisibleRows();
+    ASSERT_FALSE(shown.empty());
+    ASSERT_LT(shown.size(), static_cast<std::size_t>(kTones));
+    for (const auto& indexPath : shown)
+        EXPECT_TRUE(table()->cellForRowAtIndexPath(indexPath)->imageView()->image()) << "row " << indexPath.row();
+    EXPECT_EQ(decodings(), static_cast<long>(shown.size())) << "only the rows drawn have decoded their covers";
+
+    table()->scrollToRowAtIndexPath(row(kTones - 1), ui::TableViewScrollPositionBottom, false);
+    driver->settle();
+    for (const auto& cell : table()->visibleCells())
+        EXPECT_TRUE(cell->imageView()->image()) << cell->textLabel()->text();
+    table()->scrollToRowAtIndexPath(row(0), ui::TableViewScrollPositionTop, false);
+    driver->settle();
+    EXPECT_TRUE(table()->cellForRowAtIndexPath(row(0))->imageView()->image());
+    EXPECT_EQ(decodings(), kTones) << "a cover is decoded once, however often its row is drawn";
+}
 }
