@@ -1,8 +1,10 @@
-// Rebuilding the tone library's list over 200 user tones (5 s of AAC with a cover picture each)
-// beside 20 built-in ones named in a binary tone registry, and, for scale, two bare probes of the
-// same files: opening each with the audio file service for its estimated duration, and a stat of
-// each. "per_tone" is the time per listed tone. The tones are copies of one made with the ffmpeg
-// command.
+// Rebuilding the tone library's list over 200 user tones (5 s of AAC with a 300 x 300 cover
+// picture each) beside 20 built-in ones named in a binary tone registry, and, for scale, two bare
+// probes of the same files: opening each with the audio file service for its estimated duration,
+// and a stat of each. "per_tone" is the time per listed tone. showToneLibrary is the whole stall
+// of the screen's appearance as the user meets it: the list rebuilt, the table reloaded and laid
+// out in a window, its visible rows drawn with their covers. The tones are copies of one made
+// with the ffmpeg command.
 
 #include <unistd.h>
 
@@ -21,6 +23,12 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/URL.h"
 #include "platform/media/AudioFile.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Screen.h"
+#include "platform/uikit/TableView.h"
+#include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/Window.h"
 
 namespace {
 
@@ -116,6 +124,31 @@ void rebuildToneList(benchmark::State& state)
     reportPerTone(state, kUserTones);
 }
 
+void showToneLibrary(benchmark::State& state)
+{
+    auto& folder = ToneFolder::shared();
+    if (!folder.ready()) {
+        state.SkipWithError("ffmpeg could not make the tones");
+        return;
+    }
+    auto screen = CHMToneManagerTableViewController::initWithStyle(ui::TableViewStylePlain);
+    auto window = ui::Window::initWithFrame(ui::Screen::mainScreen().bounds());
+    window->setRootViewController(ui::NavigationController::initWithRootViewController(screen));
+    window->makeKeyAndVisible();
+    std::size_t covers = 0;
+    for (auto _ : state) {
+        screen->viewWillAppear(false);
+        screen->tableView()->layoutIfNeeded();
+        covers = 0;
+        for (const auto& cell : screen->tableView()->visibleCells())
+            covers += cell->imageView()->image() ? 1 : 0;
+    }
+    if (screen->fileList().size() != static_cast<std::size_t>(kUserTones) || covers == 0)
+        state.SkipWithError("the screen does not show every user tone with its cover");
+    state.counters["rows_drawn"] = static_cast<double>(covers);
+    reportPerTone(state, kUserTones);
+}
+
 void probeAudioFiles(benchmark::State& state)
 {
     auto& folder = ToneFolder::shared();
@@ -151,6 +184,7 @@ void statFiles(benchmark::State& state)
 }
 
 BENCHMARK(rebuildToneList)->Unit(benchmark::kMillisecond);
+BENCHMARK(showToneLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(probeAudioFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(statFiles)->Unit(benchmark::kMillisecond);
 
