@@ -107,13 +107,20 @@ void reportPerTone(benchmark::State& state, double tones)
     state.counters["per_tone"] = benchmark::Counter(tones, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The folder of tones; none, with the benchmark skipped, when ffmpeg could not make it.
+const ToneFolder* toneFolder(benchmark::State& state)
+{
+    const auto& folder = ToneFolder::shared();
+    if (folder.ready())
+        return &folder;
+    state.SkipWithError("ffmpeg could not make the tones");
+    return nullptr;
+}
+
 void rebuildToneList(benchmark::State& state)
 {
-    auto& folder = ToneFolder::shared();
-    if (!folder.ready()) {
-        state.SkipWithError("ffmpeg could not make the tones");
+    if (!toneFolder(state))
         return;
-    }
     auto screen = CHMToneManagerTableViewController::initWithStyle(ui::TableViewStylePlain);
     for (auto _ : state) {
         screen->reloadTableData();
@@ -126,11 +133,8 @@ void rebuildToneList(benchmark::State& state)
 
 void showToneLibrary(benchmark::State& state)
 {
-    auto& folder = ToneFolder::shared();
-    if (!folder.ready()) {
-        state.SkipWithError("ffmpeg could not make the tones");
+    if (!toneFolder(state))
         return;
-    }
     auto screen = CHMToneManagerTableViewController::initWithStyle(ui::TableViewStylePlain);
     auto window = ui::Window::initWithFrame(ui::Screen::mainScreen().bounds());
     window->setRootViewController(ui::NavigationController::initWithRootViewController(screen));
@@ -151,34 +155,30 @@ void showToneLibrary(benchmark::State& state)
 
 void probeAudioFiles(benchmark::State& state)
 {
-    auto& folder = ToneFolder::shared();
-    if (!folder.ready()) {
-        state.SkipWithError("ffmpeg could not make the tones");
+    const auto* folder = toneFolder(state);
+    if (!folder)
         return;
-    }
     for (auto _ : state) {
-        for (const auto& path : folder.paths()) {
+        for (const auto& path : folder->paths()) {
             auto opened = av::AudioFile::openURL(ns::URL::fileURLWithPath(path), av::kAudioFileReadPermission);
             if (opened.file)
                 benchmark::DoNotOptimize(opened.file->estimatedDuration());
         }
     }
-    reportPerTone(state, static_cast<double>(folder.paths().size()));
+    reportPerTone(state, static_cast<double>(folder->paths().size()));
 }
 
 void statFiles(benchmark::State& state)
 {
-    auto& folder = ToneFolder::shared();
-    if (!folder.ready()) {
-        state.SkipWithError("ffmpeg could not make the tones");
+    const auto* folder = toneFolder(state);
+    if (!folder)
         return;
-    }
     const auto& files = ns::FileManager::defaultManager();
     for (auto _ : state) {
-        for (const auto& path : folder.paths())
+        for (const auto& path : folder->paths())
             benchmark::DoNotOptimize(files.attributesOfItemAtPath(path));
     }
-    reportPerTone(state, static_cast<double>(folder.paths().size()));
+    reportPerTone(state, static_cast<double>(folder->paths().size()));
 }
 
 }

@@ -134,12 +134,7 @@ struct AudioRecorderEncoder::Worker {
         packet = ffmpeg::makePacket();
         if (!encoder || !frame || !packet)
             return ns::Error::make(kOSStatusErrorDomain, kAudioFileUnspecifiedError, "Out of memory.");
-        encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        encoder->sample_rate = settings.sampleRate;
-        av_channel_layout_default(&encoder->ch_layout, settings.channels);
-        encoder->bit_rate = settings.bitRate;
-        encoder->profile = FF_PROFILE_AAC_LOW;
-        encoder->time_base = AVRational { 1, settings.sampleRate };
+        ffmpeg::configureAACEncoder(*encoder, settings.sampleRate, settings.channels, settings.bitRate);
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         // The fast coder keeps up with a live input on any machine.
         av_opt_set(encoder->priv_data, "aac_coder", "fast", 0);

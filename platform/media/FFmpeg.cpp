@@ -117,6 +117,16 @@ void installLogRouting()
     std::call_once(once, [] { av_log_set_callback(logCallback); });
 }
 
+void configureAACEncoder(AVCodecContext& encoder, int sampleRate, int channels, std::int64_t bitRate)
+{
+    encoder.sample_fmt = AV_SAMPLE_FMT_FLTP;
+    encoder.sample_rate = sampleRate;
+    av_channel_layout_default(&encoder.ch_layout, channels);
+    encoder.bit_rate = bitRate;
+    encoder.profile = FF_PROFILE_AAC_LOW;
+    encoder.time_base = AVRational { 1, sampleRate };
+}
+
 InputContext openInput(const std::string& hostPath, int* error, const InputOptions& options)
 {
     installLogRouting();

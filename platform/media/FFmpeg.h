@@ -88,4 +88,8 @@ int seekBefore(AVFormatContext& input, std::int64_t timestamp);
 // Routes FFmpeg's own messages into our log (warnings and worse only), once per process.
 void installLogRouting();
 
+// Sets up an encoder context for AAC-LC from planar float samples at the rate, channels and bit
+// rate, with a time base of one sample; the caller adds its own flags and options and opens it.
+void configureAACEncoder(AVCodecContext& encoder, int sampleRate, int channels, std::int64_t bitRate);
+
 }

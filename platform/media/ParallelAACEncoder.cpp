@@ -54,12 +54,7 @@ std::optional<ns::Error> openEncoder(const Settings& settings, ffmpeg::CodecCont
     encoder.reset(avcodec_alloc_context3(codec));
     if (!encoder)
         return mediaError(MediaErrorUnknown, "Out of memory.");
-    encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    encoder->sample_rate = settings.sampleRate;
-    av_channel_layout_default(&encoder->ch_layout, settings.channels);
-    encoder->bit_rate = settings.bitRate;
-    encoder->profile = FF_PROFILE_AAC_LOW;
-    encoder->time_base = AVRational { 1, settings.sampleRate };
+    ffmpeg::configureAACEncoder(*encoder, settings.sampleRate, settings.channels, settings.bitRate);
     if (settings.globalHeader)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const int rc = avcodec_open2(encoder.get(), codec, nullptr);

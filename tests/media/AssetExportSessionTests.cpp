@@ -10,7 +10,6 @@
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/Log.h"
 #include "platform/media/AssetExportSession.h"
-#include "platform/media/FFmpeg.h"
 #include "platform/media/MP4Boxes.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MetadataConstants.h"
@@ -105,17 +104,7 @@ protected:
     }
 
     // The length that the file's container declares for its audio, in samples at 44.1 kHz.
-    std::int64_t declaredSamples(const std::string& devicePath) const
-    {
-        auto input = av::ffmpeg::openInput(host(devicePath).string());
-        if (!input)
-            return -1;
-        const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (index < 0)
-            return -1;
-        const AVStream* stream = input->streams[index];
-        return av_rescale_q(stream->duration, stream->time_base, AVRational { 1, kRate });
-    }
+    std::int64_t declaredSamples(const std::string& devicePath) const { return fixtures::declaredFrames(host(devicePath), kRate); }
 };
 
 // The offset (in samples, within ±`search`) at which `part` best matches `whole` around

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "platform/media/AudioExporter.h"
-#include "platform/media/FFmpeg.h"
 #include "platform/media/MutableAudioMixInputParameters.h"
 #include "support/AudioComparison.h"
 #include "support/AudioFixtures.h"
@@ -35,19 +34,6 @@ std::shared_ptr<const av::AudioMixInputParameters> fades()
     parameters->setVolumeRampFromStartVolumeToEndVolumeTimeRange(1.0f, 0.0f,
         av::TimeRange::fromTimeToTime(seconds(kStart + kStretch - kFadeOut), seconds(kStart + kStretch)));
     return parameters;
-}
-
-// The length that a file's container declares for its audio, in frames at 44.1 kHz.
-std::int64_t declaredFrames(const fs::path& path)
-{
-    auto input = av::ffmpeg::openInput(path.string());
-    if (!input)
-        return -1;
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return -1;
-    const AVStream* stream = input->streams[index];
-    return av_rescale_q(stream->duration, stream->time_base, AVRational { 1, kRate });
 }
 
 class AudioExporterTest : public ::testing::Test {
@@ -79,7 +65,7 @@ protected:
         std::atomic<bool> cancelled = false;
         const auto result = av::AudioExporter::run(request, cancelled);
         EXPECT_EQ(result.outcome, av::AudioExporter::Outcome::Completed) << (result.error ? result.error->description() : "");
-        EXPECT_EQ(declaredFrames(request.output), std::llround(kStretch * kRate)) << threads << " threads";
+        EXPECT_EQ(fixtures::declaredFrames(request.output, kRate), std::llround(kStretch * kRate)) << threads << " threads";
         return { fixtures::decodeAudioFile(request.output).value_or(fixtures::DecodedAudio {}), result.seams };
     }
 

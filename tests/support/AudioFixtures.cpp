@@ -390,6 +390,18 @@ double DecodedAudio::peak(double start, double length, int channel) const
     return peak;
 }
 
+std::int64_t declaredFrames(const fs::path& hostPath, int sampleRate)
+{
+    auto input = av::ffmpeg::openInput(hostPath.string());
+    if (!input)
+        return -1;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return -1;
+    const AVStream* stream = input->streams[index];
+    return av_rescale_q(stream->duration, stream->time_base, AVRational { 1, sampleRate });
+}
+
 std::optional<DecodedAudio> decodeAudioFile(const fs::path& hostPath)
 {
     using namespace av::ffmpeg;

@@ -91,6 +91,10 @@ struct DecodedAudio {
 // Decodes the first audio stream of a host file; none when it can't.
 std::optional<DecodedAudio> decodeAudioFile(const std::filesystem::path& hostPath);
 
+// The length that a host file's container declares for its first audio stream, in frames at
+// `sampleRate`; -1 when it can't be read.
+std::int64_t declaredFrames(const std::filesystem::path& hostPath, int sampleRate);
+
 // 20 log10(level); -inf for 0.
 double decibels(double level);
 
