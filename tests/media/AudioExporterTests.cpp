@@ -113,4 +113,34 @@ TEST_F(AudioExporterTest, EncodesAtTheQualityOfOneEncoderWhateverTheThreads)
     }
 }
 
+
+// A stretch without an end runs to the source's end, which the encoders learn only when the
+// samples stop coming: the last segment is the one being filled then.
+TEST(AudioExporter, AStretchWithoutAnEndRunsToTheSourcesEnd)
+{
+    fixtures::TemporaryFolder folder;
+    fixtures::ToneSpec spec;
+    spec.format = fixtures::AudioFormat::WAV;
+    spec.waveform = fixtures::Waveform::Music;
+    spec.duration = 14.0; // segments of 256 frames without a length to share out: three
+    ASSERT_TRUE(fixtures::makeTone(folder.path() / "music.wav", spec));
+    av::AudioExportRequest request;
+    request.audio.source = folder.path() / "music.wav";
+    request.audio.startSeconds = kStart;
+    request.output = folder.path() / "out.m4a";
+    request.threads = 4;
+    const std::atomic<bool> cancelled = false;
+    const auto result = av::AudioExporter::run(request, cancelled);
+    ASSERT_EQ(result.outcome, av::AudioExporter::Outcome::Completed) << (result.error ? result.error->description() : "");
+    EXPECT_EQ(result.seams.size(), 2u);
+    EXPECT_EQ(fixtures::declaredFrames(request.output, kRate), std::llround((spec.duration - kStart) * kRate));
+
+    const auto source = fixtures::decodeAudioFile(request.audio.source);
+    const auto exported = fixtures::decodeAudioFile(request.output);
+    ASSERT_TRUE(source && exported);
+    const auto exact = fixtures::framesOf(*source, std::llround(kStart * kRate), static_cast<std::int64_t>(source->frameCount()));
+    const auto match = fixtures::align(exact, *exported, 64);
+    EXPECT_EQ(match.offset, 0);
+    EXPECT_GT(match.snr, 30.0);
+}
 }
