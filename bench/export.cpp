@@ -287,9 +287,12 @@ void reportSeams(benchmark::State& state, const Job& job)
     constexpr const char* kOneGo = "/tmp/bench-one-go.m4a";
     constexpr const char* kLateStart = "/tmp/bench-late-start.m4a";
     constexpr const char* kSeams = "/tmp/bench-seams.m4a";
+    // Our tone once more: the timed runs leave the command's alone.
+    removeOutput();
+    const bool exported = exportOnce(job, kOurOutput);
     const auto exact = exactReference(job);
     const auto seams = exportForSeams(job, kSeams);
-    if (!exact || !seams || !encodeInOneGo(*exact, 0, kOneGo) || !encodeInOneGo(*exact, 1, kLateStart))
+    if (!exported || !exact || !seams || !encodeInOneGo(*exact, 0, kOneGo) || !encodeInOneGo(*exact, 1, kLateStart))
         return state.SkipWithError("the yardsticks could not be made");
     const auto ours = qualityOf(*exact, kOurOutput);
     const auto command = qualityOf(*exact, kCommandOutput);
