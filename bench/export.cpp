@@ -11,7 +11,10 @@
 // precision, aligned to the sample), for our export and for the command with its default coder.
 // BM_ExportAgainstCommand also measures our seams, where one of the encoders that share the work
 // takes over from another: frame by frame (1024 samples), the largest drop of our SNR below that
-// of the exact reference encoded by the command in one go, without seams.
+// of the exact reference encoded by the command in one go, without seams, within four frames of a
+// seam ("seam_drop_db") and anywhere ("ours_drop_db"); for scale, the same drop for that one-go
+// encoding started one frame late ("late_start_drop_db"), as the encoder's frames depend on where
+// it started.
 //
 // BM_DecoderSeek times the seek alone: a decoder opened at the stretch's start, its first frames read.
 //
