@@ -146,17 +146,17 @@ void SpanrailWithProgress::layoutSubviews()
     setRightThumbPosition(m_rightThumb->center());
 }
 
+// A thumb that comes within the minimum range of the other pushes it along, up to the end of the
+// scale, and then stops short of it. The other thumb is moved here, not through its own setter:
+// thumbs that already stand closer than the range (it was raised after they were placed) would
+// otherwise push each other back and forth without end.
 void SpanrailWithProgress::setLeftValue(double value)
 {
-    if (value < m_minValue)
-        value = m_minValue;
+    value = std::max(value, m_minValue);
     if (value > m_rightValue - m_minRange) {
-        if (m_rightValue >= m_maxValue) {
-            value = m_rightValue - m_minRange;
-        } else {
-            setRightValue(value + m_minRange);
-            value = std::min(value, m_rightValue - m_minRange);
-        }
+        if (m_rightValue < m_maxValue)
+            m_rightValue = std::min(value + m_minRange, m_maxValue);
+        value = std::max(std::min(value, m_rightValue - m_minRange), m_minValue);
     }
     m_leftValue = value;
     setNeedsLayout();
@@ -164,15 +164,11 @@ void SpanrailWithProgress::setLeftValue(double value)
 
 void SpanrailWithProgress::setRightValue(double value)
 {
-    if (value > m_maxValue)
-        value = m_maxValue;
+    value = std::min(value, m_maxValue);
     if (value < m_leftValue + m_minRange) {
-        if (m_leftValue <= m_minValue) {
-            value = m_leftValue + m_minRange;
-        } else {
-            setLeftValue(value - m_minRange);
-            value = std::max(value, m_leftValue + m_minRange);
-        }
+        if (m_leftValue > m_minValue)
+            m_leftValue = std::max(value - m_minRange, m_minValue);
+        value = std::min(std::max(value, m_leftValue + m_minRange), m_maxValue);
     }
     m_rightValue = value;
     setNeedsLayout();
@@ -200,7 +196,8 @@ void SpanrailWithProgress::setMaxValue(double value)
 
 void SpanrailWithProgress::setCurrentProgressValue(double value)
 {
-    m_currentProgressValue = std::clamp(value, m_minValue, m_maxValue);
+    // Between the two ends of the scale, whichever way round they were set.
+    m_currentProgressValue = std::clamp(value, std::min(m_minValue, m_maxValue), std::max(m_minValue, m_maxValue));
     setNeedsLayout();
 }
 

@@ -96,6 +96,63 @@ TEST_F(SpanrailTest, OneFastStepPastTheEndLeavesExactlyTheMinimumRange)
     EXPECT_EQ(control->leftValue(), 90.0);
 }
 
+// Thumbs that stand closer than a minimum range set after them: a thumb that moves pushes the
+// other one (or stops short of it at the end of the scale) in one step.
+struct CloseThumbsCase {
+    const char* name;
+    double left, right; // where the thumbs stand before the minimum range of 10 is set
+    bool moveLeft;
+    double to;
+    double expectedLeft, expectedRight;
+};
+
+class CloseThumbsTest : public SpanrailTest, public ::testing::WithParamInterface<CloseThumbsCase> { };
+
+TEST_P(CloseThumbsTest, AThumbMovedWithinTheMinimumRangeSettlesInOneStep)
+{
+    const auto& c = GetParam();
+    control->setLeftValue(c.left);
+    control->setRightValue(c.right);
+    ASSERT_EQ(control->leftValue(), c.left);
+    ASSERT_EQ(control->rightValue(), c.right);
+    control->setMinRange(10);
+    if (c.moveLeft)
+        control->setLeftValue(c.to);
+    else
+        control->setRightValue(c.to);
+    EXPECT_EQ(control->leftValue(), c.expectedLeft);
+    EXPECT_EQ(control->rightValue(), c.expectedRight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spanrail, CloseThumbsTest,
+    ::testing::Values(CloseThumbsCase { "LeftBackPushesRight", 50, 55, true, 48, 48, 58 },
+        CloseThumbsCase { "LeftOnPushesRight", 50, 55, true, 52, 52, 62 },
+        CloseThumbsCase { "RightBackPushesLeft", 50, 55, false, 57, 47, 57 },
+        CloseThumbsCase { "LeftStopsShortOfARightThumbAtTheEnd", 95, 100, true, 96, 90, 100 },
+        CloseThumbsCase { "RightStopsShortOfALeftThumbAtTheStart", 0, 5, false, 4, 0, 10 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpanrailTest, AMinimumRangeWiderThanTheScaleKeepsTheThumbsOnIt)
+{
+    control->setMinRange(150);
+    control->setLeftValue(10);
+    EXPECT_EQ(control->leftValue(), 0.0);
+    EXPECT_EQ(control->rightValue(), 100.0);
+    control->setRightValue(90);
+    EXPECT_EQ(control->leftValue(), 0.0);
+    EXPECT_EQ(control->rightValue(), 100.0);
+}
+
+TEST_F(SpanrailTest, TheProgressValueStaysBetweenTheScaleEndsEvenWhenTheyAreReversed)
+{
+    control->setMinValue(80);
+    control->setMaxValue(20);
+    for (auto [value, expected] : { std::pair { 50.0, 50.0 }, { 10.0, 20.0 }, { 90.0, 80.0 } }) {
+        control->setCurrentProgressValue(value);
+        EXPECT_EQ(control->currentProgressValue(), expected) << value;
+    }
+}
+
 TEST_F(SpanrailTest, ThumbsStopAtTheScaleEndsAndMaxRangeLimitsNothing)
 {
     control->setMinRange(10);
