@@ -1,5 +1,6 @@
 #include "platform/mail/MailEncoding.h"
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 
@@ -11,6 +12,11 @@ namespace mf::MailEncoding {
 namespace {
 
 constexpr std::size_t kLineLimit = 78;
+// The limit that RFC 5322 sets on every line, CRLF not counted.
+constexpr std::size_t kHardLineLimit = 998;
+// The longest run without spaces that a header keeps as it is: on a folded line of its own,
+// after the folding space and with a list's comma, it stays within the hard limit.
+constexpr std::size_t kLongestWord = kHardLineLimit - 2;
 // Bytes of text per encoded word: 52 base64 characters, so that "Subject: " and one word fit
 // in a line of 78.
 constexpr std::size_t kEncodedWordBytes = 39;
@@ -27,6 +33,30 @@ std::string_view trim(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
     return text;
+}
+
+std::size_t longestWord(std::string_view text)
+{
+    std::size_t longest = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        auto end = std::min(text.find(' ', start), text.size());
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return longest;
+}
+
+// The text as a quoted string: in double quotes, quotes and backslashes escaped.
+std::string quotedString(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
 }
 
 std::string base64(std::span<const std::uint8_t> bytes)
@@ -96,7 +126,7 @@ bool needsEncoding(std::string_view text)
 std::string encodeHeaderText(std::string_view text)
 {
     std::string plain = stripLineBreaks(text);
-    if (!needsEncoding(plain))
+    if (!needsEncoding(plain) && longestWord(plain) <= kLongestWord)
         return plain;
     std::string out;
     std::size_t start = 0;
@@ -128,19 +158,18 @@ std::string formatAddress(std::string_view address)
     std::string name = unquote(trim(text.substr(0, open)));
     if (name.empty())
         return spec;
-    if (needsEncoding(name))
+    const bool special = name.find_first_of("()<>[]:;@\\,.\"") != std::string::npos;
+    const std::string phrase = special ? quotedString(name) : name;
+    // Encoded words also break a name too long for a line into pieces that fold.
+    if (needsEncoding(name) || longestWord(phrase) > kLongestWord)
         return fmt::format("{} <{}>", encodeHeaderText(name), spec);
-    if (name.find_first_of("()<>[]:;@\\,.\"") != std::string::npos) {
-        std::string quoted = "\"";
-        for (char c : name) {
-            if (c == '"' || c == '\\')
-                quoted += '\\';
-            quoted += c;
-        }
-        quoted += '"';
-        return fmt::format("{} <{}>", quoted, spec);
-    }
-    return fmt::format("{} <{}>", name, spec);
+    return fmt::format("{} <{}>", phrase, spec);
+}
+
+bool isAddressTooLong(std::string_view address)
+{
+    std::string clean = stripLineBreaks(address);
+    return addressSpec(clean).size() + 2 > kLongestWord;
 }
 
 std::vector<std::string> splitAddressList(std::string_view text)
@@ -189,7 +218,7 @@ std::string addressDomain(std::string_view address)
 
 std::string headerLine(std::string_view name, std::string_view value)
 {
-    std::string out = fmt::format("{}: ", name);
+    std::string out = fmt::format("{}:", name);
     std::size_t lineLength = out.size();
     std::size_t start = 0;
     bool first = true;
@@ -198,14 +227,14 @@ std::string headerLine(std::string_view name, std::string_view value)
         if (end == std::string_view::npos)
             end = value.size();
         auto word = value.substr(start, end - start);
-        if (!first) {
-            if (!word.empty() && lineLength + 1 + word.size() > kLineLimit && lineLength > 1) {
-                out += "\r\n ";
-                lineLength = 1;
-            } else {
-                out += ' ';
-                ++lineLength;
-            }
+        // The first word folds only where the header's own line could not hold it at all.
+        const std::size_t limit = first ? kHardLineLimit : kLineLimit;
+        if (!word.empty() && lineLength + 1 + word.size() > limit && lineLength > 1) {
+            out += "\r\n ";
+            lineLength = 1;
+        } else {
+            out += ' ';
+            ++lineLength;
         }
         out += word;
         lineLength += word.size();
@@ -222,15 +251,8 @@ std::string parameter(std::string_view name, std::string_view value)
     bool printable = true;
     for (char c : clean)
         printable = printable && isPrintableASCII(static_cast<unsigned char>(c));
-    if (printable) {
-        std::string quoted;
-        for (char c : clean) {
-            if (c == '"' || c == '\\')
-                quoted += '\\';
-            quoted += c;
-        }
-        return fmt::format("{}=\"{}\"", name, quoted);
-    }
+    if (printable)
+        return fmt::format("{}={}", name, quotedString(clean));
     std::string encoded;
     for (char c : clean) {
         auto byte = static_cast<unsigned char>(c);

@@ -21,12 +21,18 @@ std::string stripLineBreaks(std::string_view text);
 bool needsEncoding(std::string_view text);
 
 // A header text as RFC 2047 encoded words ("=?UTF-8?B?...?=", separated by spaces, each word
-// whole characters) when it needs encoding; otherwise the text itself. Line breaks are stripped.
+// whole characters) when it needs encoding or holds a run without spaces too long for a line
+// (RFC 5322 allows 998 characters); otherwise the text itself. Line breaks are stripped.
 std::string encodeHeaderText(std::string_view text);
 
 // One address as it goes into a header: "Name <local@domain>" keeps its form with the name
-// quoted or encoded as needed; a bare address stays bare. Line breaks are stripped.
+// quoted or encoded as needed (a name too long for a line is encoded too); a bare address stays
+// bare. Line breaks are stripped.
 std::string formatAddress(std::string_view address);
+
+// Whether the address itself (the part in angle brackets) is too long for a header line; no
+// encoding can shorten it, so such an address cannot be sent.
+bool isAddressTooLong(std::string_view address);
 
 // Splits an address list typed by a user at commas and semicolons outside quotes and angle
 // brackets; blank entries are dropped, entries are trimmed.
@@ -36,7 +42,8 @@ std::vector<std::string> splitAddressList(std::string_view text);
 std::string addressDomain(std::string_view address);
 
 // "Name: value" folded at spaces into lines of at most 78 characters where it can be, each
-// continuation line starting with a space; ends with CRLF.
+// continuation line starting with a space; ends with CRLF. A first word that would take the
+// header's own line past 998 characters starts the next line.
 std::string headerLine(std::string_view name, std::string_view value);
 
 // A MIME parameter: name="value" for printable ASCII (quotes and backslashes escaped), else

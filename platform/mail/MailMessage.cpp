@@ -82,10 +82,25 @@ bool clashes(const std::string& boundary, const std::string& bodyText)
 std::string MailMessage::makeMessageID(const std::string& sender)
 {
     std::string domain = stripLineBreaks(addressDomain(sender));
-    if (domain.empty())
+    // No real domain is longer than DNS allows; a longer one would not fit the header's line.
+    constexpr std::size_t kLongestDomain = 253;
+    if (domain.empty() || domain.size() > kLongestDomain)
         domain = "localhost";
     auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return fmt::format("<{:x}.{}@{}>", millis, randomHex(16), domain);
+}
+
+std::optional<std::string> MailMessage::addressTooLong() const
+{
+    if (isAddressTooLong(from))
+        return from;
+    for (const auto* list : { &toRecipients, &ccRecipients, &bccRecipients }) {
+        for (const auto& address : *list) {
+            if (isAddressTooLong(address))
+                return address;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string MailMessage::render() const

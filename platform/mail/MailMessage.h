@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,12 @@ public:
     // The message text, lines ending in CRLF.
     std::string render() const;
 
-    // A new message id in the sender's domain ("localhost" when the sender has none).
+    // The first address of the sender or a recipient that is too long to go into a header
+    // line, which makes the message unsendable; none when every address fits.
+    std::optional<std::string> addressTooLong() const;
+
+    // A new message id in the sender's domain ("localhost" when the sender has none, or one
+    // longer than DNS allows).
     static std::string makeMessageID(const std::string& sender);
 };
 

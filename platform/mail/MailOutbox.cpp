@@ -60,6 +60,8 @@ std::variant<std::filesystem::path, ns::Error> MailOutbox::deliver(const MailMes
     auto outbox = folder();
     if (!outbox)
         return sendFailed("Mail is switched off: no outbox is configured.");
+    if (auto address = message.addressTooLong())
+        return sendFailed(fmt::format("An address of {} characters is too long to be sent.", address->size()));
     std::error_code ec;
     std::filesystem::create_directories(*outbox, ec);
     if (ec)

@@ -187,6 +187,20 @@ TEST_F(MailComposeViewControllerTest, AMessageThatCannotBeWrittenFailsWithAnErro
     EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
+TEST_F(MailComposeViewControllerTest, AnAddressTooLongForAMailLineFailsTheSendAndWritesNothing)
+{
+    composer->setToRecipients({ "friend@example.org", std::string(1000, 'a') + "@example.org" });
+    present();
+    ASSERT_TRUE(driver->tap("Send"));
+    runFor(0.5);
+
+    ASSERT_EQ(delegate->results, std::vector<MailComposeResult> { MailComposeResultFailed });
+    ASSERT_TRUE(delegate->lastError.has_value());
+    EXPECT_EQ(delegate->lastError->code, MailComposeErrorCodeSendFailed);
+    EXPECT_NE(delegate->lastError->localizedDescription().find("too long"), std::string::npos) << delegate->lastError->localizedDescription();
+    EXPECT_TRUE(outboxFiles().empty());
+}
+
 TEST_F(MailComposeViewControllerTest, MailCanBeSwitchedOffOrSentElsewhere)
 {
     auto& defaults = ns::UserDefaults::standard();

@@ -77,4 +77,69 @@ TEST(MailEncodingTest, LongHeadersFoldAtSpaces)
     EXPECT_EQ(parsed.header("Subject"), value) << "unfolding gives the value back";
 }
 
+
+// Every line of a header as it goes out, CRLF not counted.
+std::vector<std::string> linesOf(const std::string& header)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < header.size();) {
+        auto end = header.find("\r\n", start);
+        lines.push_back(header.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+TEST(MailEncodingTest, HeaderLinesStayWithinTheLimitOfRFC5322ForWordsOfAnyLength)
+{
+    const std::string run(1200, 'x');
+    struct Case {
+        const char* name;
+        std::string subject;
+        bool encoded;
+    };
+    const Case cases[] = {
+        { "OneLongWord", run, true },
+        { "ALongWordBetweenShortOnes", "Tones: " + run + " enjoy", true },
+        { "AWordThatFitsALineStaysAsItIs", "See " + std::string(300, 'y') + " here", false },
+    };
+    for (const auto& c : cases) {
+        auto value = MailEncoding::encodeHeaderText(c.subject);
+        EXPECT_EQ(value.rfind("=?UTF-8?B?", 0) == 0, c.encoded) << c.name;
+        auto header = MailEncoding::headerLine("Subject", value);
+        for (const auto& line : linesOf(header))
+            EXPECT_LE(line.size(), 998u) << c.name;
+        EXPECT_EQ(MimeEntity::decodeWords(*MimeEntity::parse(header + "\r\n").header("Subject")), c.subject) << c.name;
+    }
+}
+
+TEST(MailEncodingTest, AnAddressWhoseNameHasNoSpacesIsEncodedAndFoldedWithinTheLimit)
+{
+    const std::string plain(1200, 'n');
+    std::string dotted;
+    while (dotted.size() < 1200)
+        dotted += "J.R.";
+    for (const auto& name : { plain, dotted }) {
+        auto formatted = MailEncoding::formatAddress(name + " <friend@example.org>");
+        auto header = MailEncoding::headerLine("To", formatted + ", other@example.org");
+        for (const auto& line : linesOf(header))
+            EXPECT_LE(line.size(), 998u);
+        EXPECT_EQ(MimeEntity::decodeWords(*MimeEntity::parse(header + "\r\n").header("To")),
+            name + " <friend@example.org>, other@example.org");
+    }
+}
+
+TEST(MailEncodingTest, AFirstWordTooLongForTheHeadersOwnLineGoesOnTheNext)
+{
+    const std::string address = "<" + std::string(980, 'a') + "@example.org>"; // 994 characters
+    auto header = MailEncoding::headerLine("From", address);
+    for (const auto& line : linesOf(header))
+        EXPECT_LE(line.size(), 998u);
+    EXPECT_EQ(MimeEntity::parse(header + "\r\n").header("From"), " " + address) << "unfolded, with the folding space";
+    EXPECT_FALSE(MailEncoding::isAddressTooLong(std::string(980, 'a') + "@example.org"));
+    EXPECT_TRUE(MailEncoding::isAddressTooLong(std::string(1000, 'a') + "@example.org"));
+    EXPECT_TRUE(MailEncoding::isAddressTooLong("Name <" + std::string(1000, 'a') + "@example.org>"));
+    EXPECT_FALSE(MailEncoding::isAddressTooLong(std::string(1200, 'n') + " <a@example.org>")) << "a name can be encoded";
+}
+
 }

@@ -128,6 +128,26 @@ TEST(MailMessageTest, TextsBeyondASCIIAreEncodedAndReadBackWhole)
     EXPECT_EQ(mail.parts[1].header("Content-Disposition"), "attachment; filename*=UTF-8''Bj%C3%B6rk%20-%20J%C3%B3ga.m4r");
 }
 
+TEST(MailMessageTest, NoLineOfTheMessagePassesTheLimitOfRFC5322)
+{
+    auto message = toneMessage();
+    message.subject = std::string(1500, 's');
+    message.toRecipients = { std::string(1200, 'n') + " <friend@example.org>", "other@example.org" };
+    message.body = std::string(2000, 'b');
+    auto text = message.render();
+    for (std::size_t start = 0; start < text.size();) {
+        auto end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        ASSERT_LE(end - start, 998u) << text.substr(start, 60);
+        start = end + 2;
+    }
+    auto mail = MimeEntity::parse(text);
+    EXPECT_EQ(MimeEntity::decodeWords(*mail.header("Subject")), message.subject);
+    EXPECT_EQ(MimeEntity::decodeWords(*mail.header("To")), message.toRecipients[0] + ", other@example.org");
+    auto body = mail.parts[0].decodedBody();
+    EXPECT_EQ(std::string(body.begin(), body.end()), message.body);
+}
+
 TEST(MailMessageTest, LineBreaksInHeaderValuesCannotAddHeaders)
 {
     auto message = toneMessage();
@@ -162,6 +182,8 @@ TEST(MailMessageTest, TheMessageIdTakesTheSendersDomain)
 {
     EXPECT_TRUE(isMessageID(MailMessage::makeMessageID("Tones <me@tones.example>"), "tones.example"));
     EXPECT_NE(MailMessage::makeMessageID("me@x.example"), MailMessage::makeMessageID("me@x.example"));
+    EXPECT_TRUE(isMessageID(MailMessage::makeMessageID("me@" + std::string(900, 'd') + ".example"), "localhost"))
+        << "a domain too long for the header's line";
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -151,7 +152,7 @@ struct MimeEntity {
             if (!line.empty() && (line[0] == ' ' || line[0] == '\t'))
                 entity.headers.back().second += line; // unfolding keeps the whitespace
             else if (auto colon = line.find(':'); colon != std::string::npos)
-                entity.headers.emplace_back(line.substr(0, colon), line.substr(line.find_first_not_of(' ', colon + 1)));
+                entity.headers.emplace_back(line.substr(0, colon), line.substr(std::min(line.find_first_not_of(' ', colon + 1), line.size())));
             start = end + 2;
         }
         if (auto boundary = entity.headerParameter("Content-Type", "boundary")) {
