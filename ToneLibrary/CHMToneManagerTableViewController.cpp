@@ -51,9 +51,10 @@ constexpr const char* kRenameAlertTitle = "Enter title & artist";
 constexpr long kTitleField = 0;
 constexpr long kArtistField = 1;
 
-// Shown by Share when no mail can be sent.
+// Shown by Share when no mail can be sent, or the tone cannot be read to be attached.
 constexpr const char* kNoMailTitle = "Cannot Send Mail";
 constexpr const char* kNoMailMessage = "Mail is not set up on this device.";
+constexpr const char* kUnreadableToneMessage = "The tone \u201c{}\u201d could not be read.";
 constexpr const char* kNoMailButton = "OK";
 
 // doVolumeFade: a step of 0.01 every 0.01 s down to 0.1.
@@ -452,17 +453,21 @@ void CHMToneManagerTableViewController::share()
     auto tone = actionSheetObj();
     if (!tone)
         return;
-    if (!mf::MailComposeViewController::canSendMail()) {
-        ui::AlertView::initWithTitle(std::string(kNoMailTitle), std::string(kNoMailMessage), nullptr, std::string(kNoMailButton))->show();
-        return;
+    auto cannotSend = [](std::string message) {
+        ui::AlertView::initWithTitle(std::string(kNoMailTitle), std::move(message), nullptr, std::string(kNoMailButton))->show();
+    };
+    if (!mf::MailComposeViewController::canSendMail())
+        return cannotSend(kNoMailMessage);
+    // A mail without the tone would be sent as if all were well: nothing is composed without it.
+    auto content = ns::FileManager::defaultManager().contentsAtPath(tone->path());
+    if (!content) {
+        ns::logf("Cannot read the tone at {} to attach it", tone->path());
+        return cannotSend(fmt::format(kUnreadableToneMessage, tone->title()));
     }
     auto composer = mf::MailComposeViewController::init();
     composer->setSubject(std::string(kShareSubject));
     composer->setMailComposeDelegate(self());
-    if (auto content = ns::FileManager::defaultManager().contentsAtPath(tone->path()))
-        composer->addAttachmentData(std::move(*content), std::string(kAttachmentMimeType), ns::lastPathComponent(tone->path()));
-    else
-        ns::logf("Cannot read the tone at {} to attach it", tone->path());
+    composer->addAttachmentData(std::move(*content), std::string(kAttachmentMimeType), ns::lastPathComponent(tone->path()));
     presentViewController(composer, true);
 }
 

@@ -260,6 +260,30 @@ TEST_F(ShareTest, WithoutMailTheScreenSaysSo)
     EXPECT_EQ(driver->topScreen(), library);
 }
 
+// A tone that can no longer be read by the time it is shared: gone, or a folder in its place.
+class UnreadableShareTest : public ShareTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(UnreadableShareTest, AToneThatCannotBeReadIsNotMailedAndTheScreenSaysSo)
+{
+    const auto path = hostPath(devicePath("Band - Song.m4r"));
+    std::filesystem::remove(path);
+    if (std::string_view(GetParam()) == "FolderInItsPlace")
+        std::filesystem::create_directory(path);
+    share("Band - Song");
+
+    EXPECT_EQ(driver->presentedScreen(), nullptr) << "no composer";
+    auto alert = driver->visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Cannot Send Mail");
+    EXPECT_EQ(alert->message(), "The tone \u201cBand - Song\u201d could not be read.");
+    ASSERT_TRUE(driver->chooseAlertButton("OK"));
+    EXPECT_EQ(driver->visibleAlert(), nullptr);
+    EXPECT_EQ(driver->topScreen(), library);
+    EXPECT_TRUE(outboxFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Share, UnreadableShareTest, ::testing::Values("Gone", "FolderInItsPlace"));
+
 TEST_F(ToneLibraryFixture, BackFromTheEditorAfterASaveListsTheNewTone)
 {
     ASSERT_TRUE(ns::DeviceRoot::createStandardFolders());
