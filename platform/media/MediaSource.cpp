@@ -1,6 +1,8 @@
 #include "platform/media/MediaSource.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -163,6 +165,13 @@ const char* demuxerOf(MediaSource::Kind kind)
     return nullptr;
 }
 
+bool equalIgnoringASCIICase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 // FFmpeg's generic tag names and the common keys they stand for.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kFFmpegCommonKeys = { {
     { "title", AVMetadataCommonKeyTitle },
@@ -226,8 +235,9 @@ MetadataItems MediaSource::metadataFromFFmpeg() const
         return items;
     const AVDictionaryEntry* entry = nullptr;
     while ((entry = av_dict_get(input->metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+        // Tag names come as their files spell them: a Vorbis comment's name may be in any case.
         for (const auto& [name, commonKey] : kFFmpegCommonKeys) {
-            if (name != entry->key)
+            if (!equalIgnoringASCIICase(name, entry->key))
                 continue;
             MetadataItem::Properties p;
             p.keySpace = std::string(AVMetadataKeySpaceCommon);

@@ -94,6 +94,28 @@ TEST_F(CVMediaItemTests, AnMP3FileGivesItsTaggedTitleAndArtist)
     }
 }
 
+TEST_F(CVMediaItemTests, AFLACGivesItsTitleAndArtistWhateverTheCaseOfTheirNames)
+{
+    const std::string path = "/var/mobile/Downloads/song.flac";
+    const auto host = *ns::DeviceRoot::hostPath(path);
+    std::filesystem::create_directories(host.parent_path());
+    ASSERT_EQ(fixtures::runProgram({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=0.3", "-c:a", "flac",
+                  "-metadata", "TITLE=Morning Bell", "-metadata", "ArTiSt=Wren", host.string() }),
+        0);
+    const auto bytes = fixtures::readFile(host);
+    const std::string text(bytes.begin(), bytes.end());
+    ASSERT_NE(text.find("TITLE=Morning Bell"), std::string::npos) << "the comment names as written";
+    ASSERT_NE(text.find("ArTiSt=Wren"), std::string::npos);
+
+    auto item = CVMediaItem::initWithFilePath(path);
+    EXPECT_EQ(item->title(), "Morning Bell");
+    EXPECT_EQ(item->author(), "Wren");
+    auto common = item->mediaAsset()->commonMetadata();
+    EXPECT_EQ(av::MetadataItem::metadataItemsFromArrayWithKeyKeySpace(common, ns::Value(std::string(av::AVMetadataCommonKeyArtist)),
+                  av::AVMetadataKeySpaceCommon).size(),
+        1u);
+}
+
 TEST_F(CVMediaItemTests, MetadataIsAnEmptyArrayForAPathAndAbsentForAURL)
 {
     auto path = tone("/var/mobile/Downloads/song.mp3", ToneSpec {});
