@@ -78,7 +78,11 @@ std::string stringByAddingPercentEncodingWithAllowedCharacters(std::string_view 
     return encoded;
 }
 
-std::optional<std::string> stringByRemovingPercentEncoding(std::string_view text)
+namespace {
+
+// Every "%XX" replaced by the byte it encodes, whatever the bytes make; none for a "%" that is
+// not followed by two hexadecimal digits.
+std::optional<std::string> percentDecodedBytes(std::string_view text)
 {
     std::string decoded;
     decoded.reserve(text.size());
@@ -92,7 +96,15 @@ std::optional<std::string> stringByRemovingPercentEncoding(std::string_view text
         decoded.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
         i += 2;
     }
-    if (!isValidUTF8(decoded))
+    return decoded;
+}
+
+}
+
+std::optional<std::string> stringByRemovingPercentEncoding(std::string_view text)
+{
+    auto decoded = percentDecodedBytes(text);
+    if (!decoded || !isValidUTF8(*decoded))
         return std::nullopt;
     return decoded;
 }
@@ -200,7 +212,9 @@ std::optional<std::string> URL::host() const
 
 std::string URL::path() const
 {
-    auto decoded = stringByRemovingPercentEncoding(m_path).value_or(m_path);
+    // A file's name is bytes, in whatever encoding the system that wrote it used: a file URL's
+    // path gives them back as they were, or the file could not be found again.
+    auto decoded = (isFileURL() ? percentDecodedBytes(m_path) : stringByRemovingPercentEncoding(m_path)).value_or(m_path);
     if (decoded.size() > 1 && decoded.ends_with('/'))
         decoded.pop_back();
     return decoded;

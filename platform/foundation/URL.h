@@ -26,7 +26,8 @@ public:
     std::optional<std::string> host() const;
     std::optional<int> port() const { return m_port; }
     // The path, percent-decoded, without a trailing slash (except "/" itself). A path whose
-    // escapes are not UTF-8 is given as it stands.
+    // escapes are not UTF-8 is given as it stands, but for a file URL, whose path gives the
+    // bytes of the file's name whatever they are.
     std::string path() const;
     // The query and fragment as they stand in the text (still percent-encoded).
     const std::optional<std::string>& query() const { return m_query; }

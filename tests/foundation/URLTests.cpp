@@ -38,6 +38,16 @@ TEST_F(URLTests, FileURLOfAPathGivesThePathBackDecoded)
     EXPECT_EQ(url.pathExtension(), "mp3");
 }
 
+TEST_F(URLTests, AFileURLGivesTheBytesOfANameThatIsNotUTF8BackAndAWebURLKeepsItsEscapes)
+{
+    const std::string latin1 = "/Library/Ringtones/Caf\xE9 - Chanson.m4r";
+    auto file = URL::fileURLWithPath(latin1);
+    EXPECT_EQ(file.absoluteString(), "file:///Library/Ringtones/Caf%E9%20-%20Chanson.m4r");
+    EXPECT_EQ(file.path(), latin1);
+    EXPECT_EQ(file.lastPathComponent(), "Caf\xE9 - Chanson.m4r");
+    EXPECT_EQ(URL::URLWithString("http://example.com/caf%E9.mp3")->path(), "/caf%E9.mp3");
+}
+
 TEST_F(URLTests, AFolderOnTheDeviceGetsATrailingSlash)
 {
     makeFolder("/var/mobile/Downloads");

@@ -10,6 +10,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/mail/MailOutbox.h"
+#include "platform/media/Player.h"
+#include "platform/media/PlayerItem.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/TextField.h"
 
@@ -172,6 +174,29 @@ TEST_F(ToneLibraryFixture, RenameOntoAnExistingToneChangesNothing)
     ASSERT_TRUE(driver->chooseAlertButton("Save"));
     EXPECT_EQ(fixtures::readFile(hostPath(devicePath("B - Two.m4r"))), two);
     EXPECT_EQ(listedTitles(), before);
+}
+
+TEST_F(ToneLibraryFixture, AToneWhoseNameIsNotUTF8PlaysAndOpensInTheEditor)
+{
+    const std::string name = "Caf\xE9 - Chanson"; // Latin-1, as an older system wrote it
+    ASSERT_FALSE(ns::isValidUTF8(name));
+    addTone(name + ".m4r", 1.0);
+    openLibrary();
+    ASSERT_EQ(library->fileList().size(), 1u);
+
+    ASSERT_TRUE(driver->tapRow(table(), row(0)));
+    ASSERT_TRUE(library->player());
+    EXPECT_TRUE(library->player()->isPlaying());
+    ASSERT_TRUE(driver->tapRow(table(), row(0))) << "stops it";
+
+    ASSERT_TRUE(driver->pressRowButton(table(), row(0), "More"));
+    ASSERT_TRUE(driver->chooseSheetButton("Edit"));
+    driver->advance(kTransition);
+    auto editor = driver->topScreenAs<CHMMakerViewController>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(driver->runUntil([&] { return editor->player()->status() != av::PlayerStatus::Unknown; }));
+    EXPECT_EQ(editor->player()->status(), av::PlayerStatus::ReadyToPlay);
+    EXPECT_NEAR(editor->player()->currentItem()->duration().seconds(), 1.0, 0.05);
 }
 
 class ShareTest : public ToneLibraryFixture {
