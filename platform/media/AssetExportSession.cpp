@@ -14,6 +14,7 @@
 #include "platform/media/ID3v2.h"
 #include "platform/media/MetadataConstants.h"
 #include "platform/media/MetadataKeys.h"
+#include "platform/media/MutableMetadataItem.h"
 #include "platform/media/URLAsset.h"
 
 namespace av {
@@ -122,6 +123,35 @@ MetadataItems id3ItemsOf(const MetadataItems& items)
     std::copy_if(items.begin(), items.end(), std::back_inserter(id3),
         [](const auto& item) { return item && item->keySpace() == AVMetadataKeySpaceID3; });
     return id3;
+}
+
+bool isLengthItem(const MetadataItem& item)
+{
+    const auto* key = item.key().asString();
+    return key && *key == AVMetadataID3MetadataKeyLength;
+}
+
+// The export's ID3 tag, made from copies of the items (the worker builds it after the caller
+// has moved on). Its length frame holds what was written, in whole milliseconds, whatever the
+// item said: the source may end a little before the time range.
+std::function<ns::Bytes(double)> id3TagOf(const MetadataItems& items)
+{
+    MetadataItems copies;
+    for (const auto& item : id3ItemsOf(items))
+        copies.push_back(item->mutableCopy()->copy());
+    return [copies = std::move(copies)](double writtenSeconds) {
+        MetadataItems tagged;
+        for (const auto& item : copies) {
+            if (!isLengthItem(*item)) {
+                tagged.push_back(item);
+                continue;
+            }
+            auto length = item->mutableCopy();
+            length->setValue(ns::Value(static_cast<std::int64_t>(std::llround(writtenSeconds * 1000.0))));
+            tagged.push_back(std::move(length));
+        }
+        return buildID3v2(tagged);
+    };
 }
 
 struct MakeShared : AssetExportSession {
@@ -247,7 +277,7 @@ std::variant<AudioExportRequest, ns::Error> AssetExportSession::prepareRequest()
     request.bitRate = preset->bitRate;
     request.passthrough = preset->output == Output::Copy;
     request.containerMetadata = containerMetadataOf(m_metadata);
-    request.id3Tag = buildID3v2(id3ItemsOf(m_metadata));
+    request.id3Tag = id3TagOf(m_metadata);
     request.fastStart = m_shouldOptimizeForNetworkUse;
     return request;
 }

@@ -45,7 +45,9 @@ enum class AssetExportSessionStatus {
 
 // Writes a stretch of an asset's audio to a new file with a preset's encoding: every audio
 // track mixed down at the volumes of the audio mix, with the metadata items (common and iTunes
-// items in the container, ID3 items as an ID3 tag). Configured on the main thread; the export
+// items in the container, ID3 items as an ID3 tag, whose length frame is made to hold the length
+// of the audio written). A source that ends before the stretch does fails the export (see
+// AudioExporter::kShortfallAllowed). Configured on the main thread; the export
 // runs on a worker thread of its own, which also calls the completion handler. Status, error
 // and progress may be read from any thread.
 class AssetExportSession : public std::enable_shared_from_this<AssetExportSession> {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "platform/media/FFmpeg.h"
 #include "platform/media/MP4Boxes.h"
 #include "platform/media/ParallelAACEncoder.h"
@@ -74,13 +76,13 @@ public:
     }
 
     // Writes the trailer and closes the file, then appends the ID3 tag.
-    std::optional<ns::Error> finish()
+    std::optional<ns::Error> finish(const ns::Bytes& id3Tag)
     {
         const int rc = av_write_trailer(m_context.get());
         if (rc < 0)
             return ffmpeg::mediaError(MediaErrorExportFailed, "The output file could not be finished", rc);
         m_context.reset();
-        if (!m_request.id3Tag.empty() && !mp4::appendID32Box(m_request.output, m_request.id3Tag))
+        if (!id3Tag.empty() && !mp4::appendID32Box(m_request.output, id3Tag))
             return mediaError(MediaErrorExportFailed, "The ID3 tag could not be written.");
         m_finished = true;
         return std::nullopt;
@@ -94,6 +96,16 @@ private:
 };
 
 std::optional<ns::Error> cancelledError() { return mediaError(MediaErrorUnknown, "The export was cancelled."); }
+
+// A source cut short, or changed since its length was read, must not pass for a whole stretch.
+std::optional<ns::Error> sourceEndedEarly(const AudioExportRequest& request, double writtenSeconds)
+{
+    const double requested = request.audio.durationSeconds;
+    if (!std::isfinite(requested) || writtenSeconds >= requested - AudioExporter::kShortfallAllowed)
+        return std::nullopt;
+    return mediaError(MediaErrorExportFailed,
+        fmt::format("The source ends {:.3f} s into the time range of {:.3f} s.", writtenSeconds, requested));
+}
 
 // Decodes and mixes on the export's thread, and encodes AAC-LC on as many as the machine offers.
 class Transcoder {
@@ -117,6 +129,9 @@ public:
     }
 
     const std::vector<std::int64_t>& seams() const { return m_seams; }
+
+    // Seconds of audio handed to the encoder.
+    double writtenSeconds() const { return static_cast<double>(m_written) / m_request.audio.sampleRate; }
 
 private:
     ParallelAACEncoder::Settings encoderSettings() const
@@ -163,6 +178,7 @@ private:
             return result.error;
         if (result.frames == 0)
             return mediaError(MediaErrorExportFailed, "The time range holds none of the source's audio.");
+        m_written = result.frames;
         return std::nullopt;
     }
 
@@ -171,6 +187,7 @@ private:
     AudioDecoder m_decoder;
     AVStream* m_stream = nullptr; // owned by the output's context
     std::vector<std::int64_t> m_seams;
+    std::int64_t m_written = 0; // samples
 };
 
 // Copies the packets of the audio streams that overlap the stretch, each stream to a track of
@@ -194,6 +211,15 @@ public:
         return copy(cancelled, onProgress);
     }
 
+    // Seconds of the stretch that the copied packets cover, on the longest stream.
+    double writtenSeconds() const
+    {
+        double written = 0.0;
+        for (const auto& stream : m_streams)
+            written = std::max(written, static_cast<double>(stream.coveredUntil - stream.startTimestamp) * av_q2d(stream.input->time_base));
+        return written;
+    }
+
 private:
     struct Stream {
         AVStream* input = nullptr;
@@ -201,6 +227,7 @@ private:
         std::int64_t startTimestamp = 0; // the stretch's start in the input's time base
         std::int64_t endTimestamp = 0;
         bool finished = false;
+        std::int64_t coveredUntil = 0; // the end of the stretch's part in the packets copied
     };
 
     std::optional<ns::Error> openStreams()
@@ -235,7 +262,8 @@ private:
             const double ticks = 1.0 / av_q2d(input->time_base);
             const auto endTimestamp = std::isfinite(end) ? std::llround(end * ticks) : std::numeric_limits<std::int64_t>::max();
             m_streamOf[i] = static_cast<int>(m_streams.size());
-            m_streams.push_back({ input, output, std::llround(start * ticks), endTimestamp, false });
+            const auto startTimestamp = std::llround(start * ticks);
+            m_streams.push_back({ input, output, startTimestamp, endTimestamp, false, startTimestamp });
         }
         if (m_streams.empty())
             return mediaError(MediaErrorOperationNotSupportedForAsset, "The source has no audio track.");
@@ -271,6 +299,7 @@ private:
                     stream.finished = true;
                 } else if (pts + m_packet->duration > stream.startTimestamp) {
                     report(onProgress, stream, pts);
+                    stream.coveredUntil = std::max(stream.coveredUntil, std::min(pts + m_packet->duration, stream.endTimestamp));
                     m_packet->pts -= stream.startTimestamp;
                     if (m_packet->dts != AV_NOPTS_VALUE)
                         m_packet->dts -= stream.startTimestamp;
@@ -337,16 +366,22 @@ AudioExporter::Result AudioExporter::run(
 
     OutputFile output(request);
     std::vector<std::int64_t> seams;
+    double written = 0.0;
     auto error = output.allocate();
     if (!error && request.passthrough) {
-        error = StreamCopier(request, output).run(cancelled, onProgress);
+        StreamCopier copier(request, output);
+        error = copier.run(cancelled, onProgress);
+        written = copier.writtenSeconds();
     } else if (!error) {
         Transcoder transcoder(request, output);
         error = transcoder.run(cancelled, onProgress);
+        written = transcoder.writtenSeconds();
         seams = transcoder.seams();
     }
     if (!error)
-        error = output.finish();
+        error = sourceEndedEarly(request, written);
+    if (!error)
+        error = output.finish(request.id3Tag ? request.id3Tag(written) : ns::Bytes {});
     if (error)
         return cancelled ? Result { Outcome::Cancelled, std::nullopt, {} } : Result { Outcome::Failed, std::move(error), {} };
     if (onProgress)

@@ -27,7 +27,9 @@ struct AudioExportRequest {
     // decoding and encoding: volumes, rate, channels and bit rate do not apply.
     bool passthrough = false;
     std::vector<std::pair<std::string, std::string>> containerMetadata; // FFmpeg keys: "title", "artist"
-    ns::Bytes id3Tag; // written in an ID32 box after the file's boxes when not empty
+    // The ID3 tag of the audio written, made once its length (in seconds) is known; written in
+    // an ID32 box after the file's boxes when not empty.
+    std::function<ns::Bytes(double writtenSeconds)> id3Tag;
     bool fastStart = false; // movie box ahead of the media data
 };
 
@@ -41,6 +43,10 @@ public:
     // Whether the muxer can hold every audio stream of the source as it is (for a copy).
     static bool canCopyAudioStreams(const std::filesystem::path& source, const std::string& muxer);
 
+    // How far a source may end before the stretch's end: the rounding of a duration to whole
+    // points of the editor's strip or to whole frames of a decoder, not missing audio.
+    static constexpr double kShortfallAllowed = 0.1;
+
     enum class Outcome { Completed, Failed, Cancelled };
     struct Result {
         Outcome outcome = Outcome::Completed;
@@ -51,7 +57,8 @@ public:
     };
 
     // Runs the whole export on the calling thread (an export's worker). `cancelled` is polled
-    // between frames; `onProgress` receives the share done (0 to 1). A failed or cancelled
+    // between frames; `onProgress` receives the share done (0 to 1). A source that ends before
+    // the stretch does (by more than kShortfallAllowed) fails the export. A failed or cancelled
     // export leaves no output file behind.
     static Result run(const AudioExportRequest& request, const std::atomic<bool>& cancelled,
         const std::function<void(float)>& onProgress = {});

@@ -99,7 +99,13 @@ void readVBRHeader(Span file, StreamInfo& info)
                 info.headerFrameCount = read32(bytes.subspan(at));
                 at += 4;
             }
-            at += (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+            if (flags & 2) {
+                if (at + 4 > bytes.size())
+                    return;
+                info.headerByteCount = read32(bytes.subspan(at));
+                at += 4;
+            }
+            at += (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
             // The encoder's extension: its name, then 12 bits of delay and 12 of padding at 21.
             const bool extension = startsWith(bytes, at, "LAME") || startsWith(bytes, at, "Lavf") || startsWith(bytes, at, "Lavc");
             if (extension && at + 24 <= bytes.size()) {
@@ -112,8 +118,22 @@ void readVBRHeader(Span file, StreamInfo& info)
     }
     if (startsWith(bytes, 4 + 32, "VBRI") && 4 + 32 + 18 <= bytes.size()) {
         info.firstFrameIsVBRHeader = true;
+        info.headerByteCount = read32(bytes.subspan(4 + 32 + 10));
         info.headerFrameCount = read32(bytes.subspan(4 + 32 + 14));
     }
+}
+
+// Whether the file still holds every frame that the VBR header counts, found without walking
+// them: at a constant bit rate the last one lies where the rate puts it; otherwise the stream's
+// bytes, as the header gives them, must all be there.
+bool holdsCountedFrames(Span file, const StreamInfo& info)
+{
+    const std::uint64_t frames = info.headerFrameCount.value_or(0);
+    if (frames == 0)
+        return true;
+    if (info.constantBitRate)
+        return constantBitRateFrameOffset(file, info, frames - 1).has_value();
+    return info.headerByteCount && info.firstFrameOffset + *info.headerByteCount <= file.size();
 }
 
 std::uint64_t countFrames(Span file, const StreamInfo& info)
@@ -187,7 +207,7 @@ std::optional<StreamInfo> analyze(std::span<const std::uint8_t> file, Scan scan)
     info.firstFrameOffset = first->first;
     info.firstFrame = first->second;
     readVBRHeader(file, info);
-    if (scan == Scan::Always || (scan == Scan::IfNeeded && !info.headerFrameCount))
+    if (scan == Scan::Always || (scan == Scan::IfNeeded && (!info.headerFrameCount || !holdsCountedFrames(file, info))))
         info.scannedFrameCount = countFrames(file, info);
     return info;
 }

@@ -32,8 +32,10 @@ std::optional<FrameHeader> parseFrameHeader(std::span<const std::uint8_t> bytes)
 struct StreamInfo {
     std::uint64_t firstFrameOffset = 0; // after any ID3v2 tags
     FrameHeader firstFrame;
-    // From the first frame's Xing/Info/VBRI header: the number of audio frames that follow it.
+    // From the first frame's Xing/Info/VBRI header: the number of audio frames that follow it,
+    // and the bytes of the stream from the header's frame on (when the header gives them).
     std::optional<std::uint64_t> headerFrameCount;
+    std::optional<std::uint64_t> headerByteCount;
     bool firstFrameIsVBRHeader = false;
     // The VBR header says "Info": the encoder's mark of a constant bit rate.
     bool constantBitRate = false;
@@ -51,7 +53,8 @@ struct StreamInfo {
 
 enum class Scan {
     None,     // find the stream and read its VBR header only
-    IfNeeded, // count the frames when there is no VBR header to give their number
+    IfNeeded, // count the frames when no VBR header gives their number, or the file is too short
+              // to hold the frames that it counts (a file cut short keeps the header of the whole)
     Always,   // count the frames even when a VBR header gives their number
 };
 

@@ -574,6 +574,22 @@ INSTANTIATE_TEST_SUITE_P(Editor, FailedSaveTest,
     ::testing::Values(FailureCase { "ExportCannotWrite", "/tmp", false }, FailureCase { "ToneCannotBeMoved", kToneFolder, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CHMMakerViewControllerTest, ASourceThatNoLongerHoldsTheSelectionEndsTheSaveWithOops)
+{
+    openSongReady();
+    driver->scroll(editor->scrollBarView(), 200, 0);
+    ASSERT_EQ(endText(), "12.40 s");
+    // The file is replaced by a shorter one behind the editor's back.
+    ASSERT_TRUE(fixtures::makeTone(host(kSongPath), songSpec("Ring Ring", "The Band", 7.0)));
+
+    ASSERT_TRUE(saveAndWait());
+    ASSERT_TRUE(driver->runUntil([&] { return driver->visibleAlert() != nullptr; }));
+    EXPECT_EQ(driver->visibleAlert()->title(), kOops);
+    EXPECT_TRUE(tonesInFolder().empty()) << "no tone of 2 s passes for one of 7.40 s";
+    driver->advance(5.0);
+    EXPECT_NE(editor->HUD()->status(), "Finished");
+}
+
 TEST_F(CHMMakerViewControllerTest, AnAssetThatNoExportSessionTakesEndsTheSaveWithOops)
 {
     // Tracks, but no audio among them.

@@ -258,6 +258,58 @@ TEST_F(AssetExportSessionTest, WritesTitleArtistAndLengthThatTheAssetReadsBack)
     EXPECT_EQ(declaredSamples("/tmp/tagged.m4a"), 2 * kRate);
 }
 
+// The length frame holds the length of the audio written, whatever the item said; a source that
+// ends before the stretch's end (by more than the rounding of a duration) fails the export.
+TEST_F(AssetExportSessionTest, ASourceEndingBeforeTheStretchFailsAndTheLengthFrameHoldsWhatWasWritten)
+{
+    ToneSpec wav;
+    wav.format = AudioFormat::WAV;
+    wav.duration = 2.0;
+    auto whole = tone("/var/mobile/Documents/two.wav", wav);
+    // 20 kB of an MP3 whose Info header counts 75 s: about a second of audio.
+    ToneSpec mp3;
+    mp3.duration = 75.0;
+    ASSERT_TRUE(fixtures::makeTone(host("/var/mobile/Documents/whole.mp3"), mp3));
+    ASSERT_TRUE(fixtures::makeTruncatedCopy(host("/var/mobile/Documents/whole.mp3"), host("/var/mobile/Documents/cut.mp3"), 20000));
+    auto cut = av::URLAsset::URLAssetWithURL(ns::URL::fileURLWithPath("/var/mobile/Documents/cut.mp3"));
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<av::URLAsset> source;
+        TimeRange range;
+        float givenLength;
+        std::optional<double> writtenLength; // none: the export fails
+    };
+    const Case cases[] = {
+        { "whole stretch", whole, stretch(0.5, 1.0), 12345.0f, 1000.0 },
+        { "ends within a tenth of a second", whole, stretch(1.0, 1.05), 1050.0f, 1000.0 },
+        { "ends half a second early", whole, stretch(1.0, 1.5), 1500.0f, std::nullopt },
+        { "cut short", cut, stretch(0.0, 13.875), 13875.0f, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(host("/tmp/length.m4a"));
+        auto session = m4aSession(c.source, "/tmp/length.m4a", c.range);
+        ASSERT_TRUE(session);
+        session->setMetadata({ item(av::AVMetadataKeySpaceID3, av::AVMetadataID3MetadataKeyLength, c.givenLength) });
+        const auto outcome = run(session);
+        if (!c.writtenLength) {
+            EXPECT_EQ(outcome.status, AssetExportSessionStatus::Failed);
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->code, av::MediaErrorExportFailed) << outcome.error->description();
+            EXPECT_FALSE(fs::exists(host("/tmp/length.m4a")));
+            continue;
+        }
+        ASSERT_EQ(outcome.status, AssetExportSessionStatus::Completed);
+        auto exported = av::URLAsset::URLAssetWithURL(ns::URL::fileURLWithPath("/tmp/length.m4a"));
+        const auto lengths = av::MetadataItem::metadataItemsFromArrayWithKeyKeySpace(
+            exported->metadata(), std::string(av::AVMetadataID3MetadataKeyLength), av::AVMetadataKeySpaceID3);
+        ASSERT_EQ(lengths.size(), 1u);
+        EXPECT_EQ(lengths[0]->numberValue().value_or(ns::Value()).asDouble(), *c.writtenLength);
+        EXPECT_NEAR(exported->duration().seconds() * 1000.0, *c.writtenLength, 0.5);
+    }
+}
+
 // The amplitude of one frequency in a window of channel 0 (a single-bin Fourier transform).
 double amplitudeAt(const fixtures::DecodedAudio& audio, double frequency, double start, double length)
 {

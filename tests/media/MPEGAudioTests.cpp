@@ -177,6 +177,34 @@ TEST_F(MPEGAudio, ConstantBitRateFramesAreWhereTheRatePutsThem)
     EXPECT_FALSE(vbr->constantBitRate);
 }
 
+// A file cut short keeps the VBR header of the whole: the frames counted are those present.
+TEST_F(MPEGAudio, AHeaderThatCountsMoreFramesThanTheFileHoldsIsCappedByTheFramesPresent)
+{
+    for (const auto format : { fixtures::AudioFormat::MP3CBR, fixtures::AudioFormat::MP3VBR }) {
+        SCOPED_TRACE(format == fixtures::AudioFormat::MP3CBR ? "Info header" : "Xing header");
+        fixtures::ToneSpec spec;
+        spec.format = format;
+        spec.waveform = fixtures::Waveform::Noise;
+        spec.duration = 20.0;
+        spec.title = "tagged";
+        const ns::Bytes file = tone(spec, format == fixtures::AudioFormat::MP3CBR ? "cbr.mp3" : "vbr.mp3");
+        const auto whole = analyze(file, Scan::IfNeeded);
+        ASSERT_TRUE(whole && whole->headerFrameCount);
+        EXPECT_EQ(whole->frameCount(), whole->headerFrameCount);
+        EXPECT_FALSE(whole->scannedFrameCount) << "a whole file is not walked";
+
+        for (const std::size_t keep : { std::size_t(20000), file.size() / 2 + 101, file.size() - 1 }) {
+            SCOPED_TRACE(keep);
+            const std::span<const std::uint8_t> cut = std::span(file).first(keep);
+            const auto info = analyze(cut, Scan::IfNeeded);
+            ASSERT_TRUE(info && info->frameCount());
+            EXPECT_EQ(info->headerFrameCount, whole->headerFrameCount);
+            EXPECT_EQ(info->frameCount(), analyze(cut, Scan::Always)->scannedFrameCount);
+            EXPECT_LT(*info->frameCount(), *whole->headerFrameCount);
+        }
+    }
+}
+
 TEST_F(MPEGAudio, NoStreamInBytesThatAreNotAudio)
 {
     ns::Bytes empty;

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/foundation/DeviceRoot.h"
+#include "platform/media/AudioFile.h"
 #include "platform/media/ID3v2.h"
 #include "platform/media/MP4Boxes.h"
 #include "platform/media/MetadataConstants.h"
@@ -209,6 +210,26 @@ TEST_F(URLAssetTest, TracksAndDurations)
         EXPECT_EQ(asset->tracksWithMediaType("vide").size(), 0u);
         EXPECT_EQ(asset->trackWithTrackID(1), tracks[0]);
     }
+}
+
+// 20 kB of an MP3 whose Info header counts 75 s: as long as the frames it holds, as a decoder
+// finds, for the asset and for the audio file service alike.
+TEST_F(URLAssetTest, AnMP3CutShortLastsAsLongAsTheAudioItHolds)
+{
+    ToneSpec spec;
+    spec.duration = 75.0;
+    spec.title = "Whole Song";
+    ASSERT_TRUE(fixtures::makeTone(host("/tmp/whole.mp3"), spec));
+    ASSERT_TRUE(fixtures::makeTruncatedCopy(host("/tmp/whole.mp3"), host("/tmp/cut.mp3"), 20000));
+    const auto url = ns::URL::fileURLWithPath("/tmp/cut.mp3");
+
+    const auto decoded = fixtures::decodeAudioFile(host("/tmp/cut.mp3"));
+    ASSERT_TRUE(decoded);
+    ASSERT_LT(decoded->duration(), 1.5);
+    EXPECT_NEAR(URLAsset::URLAssetWithURL(url)->duration().seconds(), decoded->duration(), 0.06);
+    auto opened = av::AudioFile::openURL(url, av::kAudioFileReadPermission);
+    ASSERT_EQ(opened.status, av::kAudioFileNoError);
+    EXPECT_NEAR(opened.file->estimatedDuration().seconds, decoded->duration(), 0.1);
 }
 
 TEST_F(URLAssetTest, PicturesAreNotVideoTracks)

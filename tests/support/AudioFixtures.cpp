@@ -157,6 +157,9 @@ bool generateTone(const fs::path& path, const ToneSpec& spec)
     case AudioFormat::MP3VBRNoXing:
         args.insert(args.end(), { "-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0" });
         break;
+    case AudioFormat::MP3VBR:
+        args.insert(args.end(), { "-c:a", "libmp3lame", "-q:a", "4" });
+        break;
     case AudioFormat::M4A:
         args.insert(args.end(), { "-c:a", "aac", "-b:a", fmt::format("{}", spec.bitRate) });
         break;
@@ -173,7 +176,7 @@ bool generateTone(const fs::path& path, const ToneSpec& spec)
             args.insert(args.end(), { fmt::format("-metadata:s:v:{}", i), fmt::format("title=Picture {}", i + 1) });
         }
     }
-    if (spec.format == AudioFormat::MP3CBR || spec.format == AudioFormat::MP3VBRNoXing)
+    if (spec.format == AudioFormat::MP3CBR || spec.format == AudioFormat::MP3VBRNoXing || spec.format == AudioFormat::MP3VBR)
         args.insert(args.end(), { "-id3v2_version", fmt::format("{}", spec.id3Version) });
     if (spec.title)
         args.insert(args.end(), { "-metadata", "title=" + *spec.title });
@@ -200,6 +203,7 @@ std::string extensionOf(AudioFormat format)
     switch (format) {
     case AudioFormat::MP3CBR:
     case AudioFormat::MP3VBRNoXing:
+    case AudioFormat::MP3VBR:
         return ".mp3";
     case AudioFormat::M4A:
         return ".m4a";
