@@ -1,5 +1,6 @@
 #include "Editor/CHMMakerViewController.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include <fmt/format.h>
@@ -479,6 +480,13 @@ void CHMMakerViewController::observeValueForKeyPath(const std::string& keyPath, 
 
 // MARK: Preview
 
+bool CHMMakerViewController::hasKnownSelection() const
+{
+    // Until the player knows the item's duration, and for ever after it has failed, the scale and
+    // with it both times are not numbers.
+    return std::isfinite(m_playbackStartTime) && std::isfinite(m_playbackEndTime);
+}
+
 void CHMMakerViewController::stopPreviewIfPlaying()
 {
     if (m_player && AVPlayerStatus::isPlaying(*m_player))
@@ -490,6 +498,10 @@ void CHMMakerViewController::didPressPlayButton(const std::shared_ptr<ns::Object
     ns::log("Did press play button");
     if (m_player && AVPlayerStatus::isPlaying(*m_player)) {
         cleanUpPlay();
+        return;
+    }
+    if (!hasKnownSelection()) {
+        ns::log("The selection's times are not known yet: nothing to play");
         return;
     }
     startPlayback();
@@ -585,6 +597,11 @@ void CHMMakerViewController::didPressSaveButton(const std::shared_ptr<ns::Object
     auto asset = av::URLAsset::URLAssetWithURL(*url, {});
     if (asset->tracks().empty())
         return;
+    if (!hasKnownSelection()) {
+        ns::log("The selection's times are not known: nothing to export");
+        failExport();
+        return;
+    }
 
     std::weak_ptr<CHMMakerViewController> weakSelf = sharedAs<CHMMakerViewController>();
     ns::dispatchAsyncMain([weakSelf] {

@@ -45,7 +45,9 @@ class View;
 // move, scroll, zoom, Save or leaving the screen stops it. Save exports the selection to the
 // scratch file "exported.m4a" in the temporary folder on the export session's worker, then, on
 // the main thread, moves it into place under the tone file name and runs the overlay to
-// "Finished"; a failed export, or a tone that could not be put in place, ends with "Oops!".
+// "Finished"; a failed export, a tone that could not be put in place, or a selection whose times
+// are not known (the player has no duration yet, or has failed) ends with "Oops!". Play does
+// nothing while the times are not known.
 //
 // Main thread only, except the export's completion, which hands its work to the main thread.
 // The editor holds its item, player, tick timer, export session and overlay; the tick timer, a
@@ -206,6 +208,8 @@ private:
     // alive until it has run.
     void performAfterDelay(double seconds, void (CHMMakerViewController::*step)());
     void stopPreviewIfPlaying();
+    // Whether the selection's start and end are numbers: a preview or an export needs both.
+    bool hasKnownSelection() const;
     void setTimeLabel(const std::shared_ptr<ui::Label>& label, double seconds);
 
     std::atomic<bool> m_fadeIN { false };

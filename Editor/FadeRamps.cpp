@@ -1,5 +1,7 @@
 #include "Editor/FadeRamps.h"
 
+#include <cmath>
+
 #include "platform/media/AssetTrack.h"
 #include "platform/media/MutableAudioMix.h"
 #include "platform/media/MutableAudioMixInputParameters.h"
@@ -31,7 +33,17 @@ double fadeOutLength(double length) { return shareOf(length, kFadeOutShare, kFad
 
 av::Time rampTime(double seconds)
 {
-    return av::Time::make(static_cast<std::int64_t>(seconds * static_cast<double>(kTimescale)), kTimescale);
+    // Only a count that 64 bits hold is converted: a NaN or an out-of-range count would be
+    // undefined behaviour.
+    const double count = std::trunc(seconds * static_cast<double>(kTimescale));
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    if (std::isnan(count))
+        return av::Time::invalid();
+    if (count >= kLimit)
+        return av::Time::positiveInfinity();
+    if (count < -kLimit)
+        return av::Time::negativeInfinity();
+    return av::Time::make(static_cast<std::int64_t>(count), kTimescale);
 }
 
 std::optional<Plan> plan(double start, double end, bool fadeIn, bool fadeOut)

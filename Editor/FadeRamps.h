@@ -23,7 +23,8 @@ double fadeInLength(double length);
 // Length of the fade-out: 18 % of the selection, at most 5.5 s.
 double fadeOutLength(double length);
 
-// A time of `seconds` at nanosecond timescale, truncated toward zero.
+// A time of `seconds` at nanosecond timescale, truncated toward zero; invalid for a NaN, and the
+// infinity of its sign for a count that 64 bits do not hold.
 av::Time rampTime(double seconds);
 
 struct Plan {

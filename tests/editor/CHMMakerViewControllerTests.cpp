@@ -612,6 +612,46 @@ TEST_F(CHMMakerViewControllerTest, AnAssetThatNoExportSessionTakesEndsTheSaveWit
     EXPECT_TRUE(driver->tap(editor->playButton()));
 }
 
+TEST_F(CHMMakerViewControllerTest, WhileTheTimesAreNotKnownPlayDoesNothingAndSaveShowsOops)
+{
+    // A window to show the alert in; the editor is pushed and acted on before the main loop
+    // has run once, so its player cannot have reported the item's duration yet.
+    navigation = ui::NavigationController::initWithRootViewController(ui::ViewController::init());
+    window = ui::Window::initWithFrame(ui::Screen::mainScreen().bounds());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    driver = std::make_unique<testing::Driver>(window);
+    editor = CHMMakerViewController::initWithMediaItem(CVMediaItem::initWithFilePath(kSongPath));
+    editor->loadViewIfNeeded();
+    navigation->pushViewController(editor, false);
+    auto strip = editor->scrollBarView();
+    strip->setContentOffset({ strip->contentOffset().x + 40, strip->contentOffset().y });
+    ASSERT_EQ(editor->player()->status(), av::PlayerStatus::Unknown);
+    ASSERT_TRUE(std::isnan(editor->playbackStartTime()));
+    ASSERT_TRUE(std::isnan(editor->playbackEndTime()));
+
+    editor->didPressPlayButton(nullptr);
+    EXPECT_FALSE(isPlaying());
+    EXPECT_EQ(editor->playbackTimer(), nullptr);
+    EXPECT_TRUE(editor->progressBarImageView()->isHidden());
+    EXPECT_NE(editor->playButton()->imageForState(ui::ControlStateNormal), cg::Image::imageNamed("Pause"));
+
+    editor->didPressSaveButton(nullptr);
+    EXPECT_EQ(editor->exporter(), nullptr);
+    ASSERT_TRUE(driver->runUntil([&] { return driver->visibleAlert() != nullptr; }));
+    EXPECT_EQ(driver->visibleAlert()->title(), kOops);
+    EXPECT_FALSE(editor->HUD()->isShown());
+    EXPECT_TRUE(editor->playButton()->isUserInteractionEnabled());
+    EXPECT_FALSE(std::filesystem::exists(host(kScratchPath)));
+    ASSERT_TRUE(driver->chooseAlertButton("Ok"));
+
+    // Once the duration is known the same selection plays.
+    ASSERT_TRUE(waitUntilReady());
+    ASSERT_TRUE(std::isfinite(editor->playbackStartTime()));
+    editor->didPressPlayButton(nullptr);
+    EXPECT_TRUE(isPlaying());
+}
+
 TEST_F(CHMMakerViewControllerTest, ASaveWithoutAnAssetURLEndsSilently)
 {
     auto item = CVMediaItem::init();

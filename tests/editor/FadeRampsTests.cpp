@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "Editor/FadeRamps.h"
@@ -32,6 +34,21 @@ TEST(FadeRamps, RampTimesAreTruncatedNanoseconds)
     auto t = FadeRamps::rampTime(12.3456789012);
     EXPECT_EQ(t.value, 12'345'678'901);
     EXPECT_EQ(t.timescale, 1'000'000'000);
+}
+
+TEST(FadeRamps, TimesThatAreNotNumbersOrDoNotFitGiveTimesThatAreNotNumbersEither)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(FadeRamps::rampTime(nan).isValid());
+    EXPECT_TRUE(FadeRamps::rampTime(inf).isPositiveInfinity());
+    EXPECT_TRUE(FadeRamps::rampTime(-inf).isNegativeInfinity());
+    EXPECT_TRUE(FadeRamps::rampTime(1e12).isPositiveInfinity()) << "more nanoseconds than 64 bits hold";
+    EXPECT_TRUE(FadeRamps::rampTime(-1e12).isNegativeInfinity());
+    auto plan = FadeRamps::plan(nan, nan, true, true);
+    ASSERT_TRUE(plan);
+    EXPECT_FALSE(plan->fadeIn->isValid());
+    EXPECT_FALSE(plan->fadeOut->isValid());
 }
 
 TEST(FadeRamps, PlanLaysRampsAtTheSelectionEnds)
