@@ -277,6 +277,12 @@ void CHMMakerViewController::cleanUpAndRemoveObserver()
 {
     ns::log("cleanUpAndRemoveObserver");
     cleanUpPlay();
+    stopObservingItem();
+    ns::NotificationCenter::defaultCenter().removeObserver(this, MP3_DOWNLOADED_NOTIFICATION);
+}
+
+void CHMMakerViewController::stopObservingItem()
+{
     auto slider = this->slider();
     if (m_player)
         m_player->removeObserver(this, kStatusKeyPath);
@@ -286,7 +292,19 @@ void CHMMakerViewController::cleanUpAndRemoveObserver()
     }
     if (m_player)
         m_player->removeObserver(this, kDurationKeyPath);
-    ns::NotificationCenter::defaultCenter().removeObserver(this, MP3_DOWNLOADED_NOTIFICATION);
+}
+
+void CHMMakerViewController::reopenIfReplaced(const ns::URL& toneURL)
+{
+    const auto& open = m_mediaItem ? m_mediaItem->assetURL() : std::nullopt;
+    if (!open || !open->isFileURL() || open->path() != toneURL.path())
+        return;
+    // The player, the times and the next Save would otherwise go on with the file that was
+    // replaced. Like a restart, but the editor keeps listening for downloads if it did.
+    ns::logf("The tone replaced the file being edited; reopening {}", toneURL.path());
+    cleanUpPlay();
+    stopObservingItem();
+    initItemData();
 }
 
 // MARK: Strip and selection
@@ -666,10 +684,12 @@ void CHMMakerViewController::didPressSaveButton(const std::shared_ptr<ns::Object
                     auto editor = weakSelf.lock();
                     if (!editor)
                         return;
-                    if (editor->moveFileWithParams(params))
+                    if (editor->moveFileWithParams(params)) {
                         editor->postExportCleanup();
-                    else
+                        editor->reopenIfReplaced(params.finalURL);
+                    } else {
                         editor->failExport();
+                    }
                 });
             } else {
                 holder->failExport();

@@ -93,6 +93,9 @@ public:
     // Stops the preview and removes every observation (the player's, the slider's and the
     // download notification).
     void cleanUpAndRemoveObserver();
+    // After a Save that replaced the file the editor has open (`toneURL` is where the tone went),
+    // opens that file again: a new player, so that the times and the next Save are the file's.
+    void reopenIfReplaced(const ns::URL& toneURL);
     // Shows the item's artwork (nothing when it has none).
     void setAlbumArtwork();
 
@@ -208,6 +211,8 @@ private:
     // alive until it has run.
     void performAfterDelay(double seconds, void (CHMMakerViewController::*step)());
     void stopPreviewIfPlaying();
+    // Removes the observations of the player and the slider that initItemData adds.
+    void stopObservingItem();
     // Whether the selection's start and end are numbers: a preview or an export needs both.
     bool hasKnownSelection() const;
     void setTimeLabel(const std::shared_ptr<ui::Label>& label, double seconds);

@@ -507,6 +507,45 @@ TEST_F(CHMMakerViewControllerTest, SavingTwiceLeavesOneToneWithTheSecondSelectio
     EXPECT_NEAR(decoded->duration(), 4.9, 0.03);
 }
 
+// The tone library's Edit opens a tone file itself; a Save under the same names replaces it.
+TEST_F(CHMMakerViewControllerTest, AfterASaveReplacedTheOpenFileTheEditorWorksOnTheNewFile)
+{
+    const std::string tonePath = "/Library/Ringtones/The Band - Ring Ring.m4r";
+    auto spec = songSpec(std::nullopt, std::nullopt);
+    spec.format = fixtures::AudioFormat::M4A;
+    ASSERT_TRUE(fixtures::makeTone(host(tonePath), spec));
+    auto item = CVMediaItem::init();
+    item->setAssetURL(ns::URL::fileURLWithPath(tonePath));
+    item->setAuthor("The Band");
+    item->setTitle("Ring Ring");
+    open(item);
+    ASSERT_TRUE(waitUntilReady());
+    ASSERT_EQ(endText(), "7.40 s");
+    const auto firstPlayer = editor->player();
+
+    ASSERT_TRUE(saveAndWait());
+    finishOverlay();
+    ASSERT_EQ(tonesInFolder(), std::vector<std::string> { "The Band - Ring Ring.m4r" });
+    EXPECT_NE(editor->player(), firstPlayer) << "the editor reopened the file";
+    ASSERT_TRUE(waitUntilReady());
+    EXPECT_NEAR(AVPlayerStatus::duration(*editor->player()), 7.4, 0.001);
+    // The same thumbs over the same strip: now 296 of 1600 points of 7.40 s.
+    EXPECT_EQ(endText(), "1.37 s");
+    EXPECT_EQ(editor->mediaItem()->title(), "Ring Ring");
+
+    const auto first = fixtures::decodeAudioFile(host(tonePath));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(saveAndWait());
+    EXPECT_EQ(driver->visibleAlert(), nullptr);
+    finishOverlay();
+    EXPECT_EQ(editor->HUD()->status(), "Finished");
+    const auto second = fixtures::decodeAudioFile(host(tonePath));
+    ASSERT_TRUE(second);
+    EXPECT_NEAR(second->duration(), editor->playbackEndTime() - editor->playbackStartTime(), 0.03);
+    EXPECT_NEAR(second->duration(), 1.37, 0.03);
+    EXPECT_NEAR(second->rms(0.2, 1.0), first->rms(0.2, 1.0), 0.02) << "the start of the first cut";
+}
+
 struct NamingCase {
     const char* name;
     std::optional<std::string> title;
