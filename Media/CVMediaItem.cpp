@@ -10,6 +10,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/media/AssetExportSession.h"
 #include "platform/media/AssetTrack.h"
+#include "platform/media/MediaSource.h"
 #include "platform/media/MetadataConstants.h"
 #include "platform/media/URLAsset.h"
 #include "platform/mediaplayer/MediaItem.h"
@@ -90,6 +91,8 @@ void CVMediaItem::setImageFromMPMediaItem(const std::shared_ptr<mp::MediaItem>& 
 
 void CVMediaItem::readFileAtURL(const ns::URL& url)
 {
+    // The info dictionary and the artwork come from one reading of the file's tags.
+    av::MediaSource::SharedOpening sharedOpening;
     m_mediaAsset = av::URLAsset::URLAssetWithURL(url);
     m_imageGenerator = CVAssetImageGenerator::assetImageGeneratorWithAsset(m_mediaAsset);
     if (auto tags = id3TagsForURL(url)) {

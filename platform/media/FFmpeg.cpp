@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -11,6 +12,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Log.h"
+#include "platform/media/ID3v2.h"
 #include "platform/media/MPEGAudio.h"
 
 namespace av::ffmpeg {
@@ -46,6 +48,22 @@ void logCallback(void* avcl, int level, const char* format, va_list args)
         text.pop_back();
     if (!text.empty())
         ns::log("FFmpeg: " + text);
+}
+
+// The ID3v2 tags at the start of a file. FFmpeg would read them whole on every open, pictures
+// of any size included, for metadata that the tag readers give: it is told to start after them.
+std::int64_t leadingID3v2Length(const std::string& hostPath)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(hostPath.c_str(), "rb"), &std::fclose);
+    std::int64_t length = 0;
+    std::uint8_t header[10];
+    while (file && ::fseeko(file.get(), length, SEEK_SET) == 0 && std::fread(header, 1, sizeof header, file.get()) == sizeof header) {
+        const std::size_t tag = id3v2TagLength(header);
+        if (tag == 0)
+            break;
+        length += static_cast<std::int64_t>(tag);
+    }
+    return length;
 }
 
 struct PacketPlace {
@@ -133,6 +151,8 @@ InputContext openInput(const std::string& hostPath, int* error, const InputOptio
     const AVInputFormat* format = options.format ? av_find_input_format(options.format) : nullptr;
     AVDictionary* settings = nullptr;
     av_dict_set(&settings, "protocol_whitelist", "file", 0);
+    if (const auto tags = leadingID3v2Length(hostPath))
+        av_dict_set_int(&settings, "skip_initial_bytes", tags, 0);
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, hostPath.c_str(), format, &settings);
     av_dict_free(&settings);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Log.h"
 #include "platform/media/MetadataConstants.h"
 #include "platform/media/MetadataKeys.h"
 #include "platform/media/TextDecoding.h"
@@ -254,6 +255,10 @@ void parseFrames(Span body, int majorVersion, bool tagUnsynchronised, MetadataIt
             break;
         Span data = body.subspan(pos, size);
         pos += size;
+        if (id == (majorVersion == 2 ? "PIC" : "APIC") && size > kLargestEmbeddedPicture) {
+            ns::logf("ID3: a picture of {} bytes is left out: pictures over {} MB are not read", size, kLargestEmbeddedPicture >> 20);
+            continue;
+        }
 
         ns::Bytes resynchronised;
         if (majorVersion == 3) {

@@ -1,5 +1,6 @@
 #include "platform/media/MP4Metadata.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/media/ID3v2.h"
 #include "platform/media/MP4Boxes.h"
 #include "platform/media/MetadataConstants.h"
@@ -86,6 +87,11 @@ void readItemList(Span ilst, MetadataItems& items)
             const Span payload = payloadOf(entryBytes, child);
             if (child.type != "data" || payload.size() < 8)
                 continue;
+            if (entry.type == "covr" && payload.size() - 8 > kLargestEmbeddedPicture) {
+                ns::logf("MP4: a picture of {} bytes is left out: pictures over {} MB are not read", payload.size() - 8,
+                    kLargestEmbeddedPicture >> 20);
+                continue;
+            }
             MetadataItem::Properties p;
             p.keySpace = std::string(AVMetadataKeySpaceiTunes);
             p.key = ns::Value(static_cast<std::int64_t>(codeOf(entry.type)));

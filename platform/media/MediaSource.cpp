@@ -189,8 +189,31 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kFFmpegC
 
 }
 
+namespace {
+
+thread_local MediaSource::SharedOpening* t_sharedOpening = nullptr;
+
+}
+
+MediaSource::SharedOpening::SharedOpening()
+    : m_outer(t_sharedOpening)
+{
+    t_sharedOpening = this;
+}
+
+MediaSource::SharedOpening::~SharedOpening()
+{
+    t_sharedOpening = m_outer;
+}
+
 std::variant<std::shared_ptr<const MediaSource>, MediaSource::Problem> MediaSource::open(const std::filesystem::path& hostPath)
 {
+    for (auto* scope = t_sharedOpening; scope; scope = scope->m_outer) {
+        for (const auto& source : scope->m_sources) {
+            if (source->hostPath() == hostPath)
+                return source;
+        }
+    }
     std::error_code error;
     const auto status = std::filesystem::status(hostPath, error);
     if (!std::filesystem::exists(status))
@@ -203,10 +226,20 @@ std::variant<std::shared_ptr<const MediaSource>, MediaSource::Problem> MediaSour
     auto kind = recognise(data->span());
     if (auto* problem = std::get_if<Problem>(&kind))
         return *problem;
-    return std::shared_ptr<const MediaSource>(new MediaSource(hostPath, std::move(*data), std::get<Kind>(kind)));
+    auto source = std::shared_ptr<const MediaSource>(new MediaSource(hostPath, std::move(*data), std::get<Kind>(kind)));
+    if (t_sharedOpening)
+        t_sharedOpening->m_sources.push_back(source);
+    return source;
 }
 
 MetadataItems MediaSource::metadata() const
+{
+    // The items are immutable: handing the same ones to every reader is safe on any thread.
+    std::call_once(m_metadataRead, [this] { m_metadata = readMetadata(); });
+    return m_metadata;
+}
+
+MetadataItems MediaSource::readMetadata() const
 {
     switch (m_kind) {
     case Kind::MPEGAudio:

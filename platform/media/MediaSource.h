@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,11 +41,28 @@ public:
 
     static std::variant<std::shared_ptr<const MediaSource>, Problem> open(const std::filesystem::path& hostPath);
 
+    // While one lives on a thread, a file opened there again is the source opened first, tags
+    // read once: the readers of one pick (the audio file service's info dictionary, an asset's
+    // artwork) share one opening of the file. Scopes nest; sources go with their scope.
+    class SharedOpening {
+    public:
+        SharedOpening();
+        ~SharedOpening();
+        SharedOpening(const SharedOpening&) = delete;
+        SharedOpening& operator=(const SharedOpening&) = delete;
+
+    private:
+        friend class MediaSource;
+        std::vector<std::shared_ptr<const MediaSource>> m_sources;
+        SharedOpening* m_outer = nullptr;
+    };
+
     Kind kind() const { return m_kind; }
     const std::filesystem::path& hostPath() const { return m_hostPath; }
 
     // Every metadata item, in file order: the ID3v2 tags of MPEG audio, the iTunes items and
     // ID32 tags of MPEG-4; other formats' tags (RIFF INFO...) through FFmpeg, in the common key space.
+    // Pictures over kLargestEmbeddedPicture are left out. Read on the first call only.
     MetadataItems metadata() const;
 
     // The tracks, pictures of the tags left out. The length of MPEG audio comes from its VBR
@@ -65,11 +83,14 @@ protected:
 
 private:
     std::span<const std::uint8_t> bytes() const { return m_data.span(); }
+    MetadataItems readMetadata() const;
     MetadataItems metadataFromFFmpeg() const;
 
     std::filesystem::path m_hostPath;
     ns::Data m_data; // the whole file, mapped when large
     Kind m_kind;
+    mutable std::once_flag m_metadataRead;
+    mutable MetadataItems m_metadata; // written once, under m_metadataRead
 };
 
 }

@@ -4,6 +4,7 @@
 // and iTunes key spaces. iTunes keys are written as their text ("©nam"); an item read from a
 // file carries such a key as its four-character code, a number (see MetadataItem).
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -115,6 +116,11 @@ inline constexpr std::string_view kID3PictureDataKey = "data";
 inline constexpr std::string_view kID3PictureMIMETypeKey = "MIMEType";
 inline constexpr std::string_view kID3PictureTypeKey = "picturetype";
 inline constexpr std::string_view kID3PictureDescriptionKey = "description";
+
+// The largest embedded picture that the tag readers take; a larger one is left out with a log
+// line. No cover needs more, and reading one of hundreds of megabytes on every open is what a
+// damaged or hostile file costs otherwise.
+inline constexpr std::size_t kLargestEmbeddedPicture = 16 * 1024 * 1024;
 
 // The extra attribute that holds the description of an ID3 comment, lyric or user text frame.
 inline constexpr std::string_view kMetadataExtraAttributeInfoKey = "info";

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "platform/foundation/DeviceRoot.h"
+#include "platform/foundation/Log.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/ID3v2.h"
 #include "platform/media/MetadataConstants.h"
@@ -284,8 +286,10 @@ TEST_F(ID3v2, BuiltTagsReadBackHereAndInFFmpeg)
     const fs::path tagged = m_root / "tagged.mp3";
     ASSERT_TRUE(fixtures::makeTone(source, spec));
     ASSERT_TRUE(fixtures::makeCopyWithLeadingTag(source, tagged, built));
-    auto input2 = av::ffmpeg::openInput(tagged.string());
-    ASSERT_TRUE(input2);
+    // Straight to FFmpeg: the platform's own opening has it start after the tags.
+    AVFormatContext* raw = nullptr;
+    ASSERT_EQ(avformat_open_input(&raw, tagged.c_str(), nullptr, nullptr), 0);
+    const av::ffmpeg::InputContext input2(raw);
     auto value = [&](const char* key) -> std::string {
         const AVDictionaryEntry* e = av_dict_get(input2->metadata, key, nullptr, 0);
         return e ? e->value : "";
@@ -295,6 +299,33 @@ TEST_F(ID3v2, BuiltTagsReadBackHereAndInFFmpeg)
     EXPECT_EQ(value("TLEN"), "30000");
     EXPECT_EQ(value("album"), "From iTunes key");
     EXPECT_EQ(fixtures::decodeAudioFile(tagged)->frameCount(), fixtures::decodeAudioFile(source)->frameCount());
+
+    // The platform's opening leaves the tag (and any picture in it) to the tag readers.
+    const auto skipped = av::ffmpeg::openInput(tagged.string());
+    ASSERT_TRUE(skipped);
+    EXPECT_EQ(av_dict_get(skipped->metadata, "title", nullptr, 0), nullptr);
+    EXPECT_EQ(skipped->nb_streams, 1u) << "no stream for the attached picture";
+}
+
+TEST_F(ID3v2, APictureOver16MegabytesIsLeftOutWithOneLogLine)
+{
+    const ns::Bytes png = fixtures::solidColorPNG(4, 4, 255, 0, 0);
+    ns::Bytes huge = png;
+    huge.resize(17 * 1024 * 1024, 0); // a picture padded past the limit
+    const auto picture = [](const ns::Bytes& image) { return concat({ { 3 }, bytesOf("image/png"), { 0, 3, 0 }, image }); };
+    for (const int version : { 3, 4 }) {
+        SCOPED_TRACE(version);
+        ns::LogCapture logs;
+        const auto frame = version == 3 ? &frame23 : &frame24;
+        const ns::Bytes bytes = tag(version, 0,
+            concat({ frame("TIT2", concat({ { 3 }, bytesOf("Big Cover") }), 0), frame("APIC", picture(huge), 0), frame("APIC", picture(png), 0) }));
+        const auto items = av::parseID3v2(bytes);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0]->stringValue(), "Big Cover");
+        EXPECT_EQ(*items[1]->value()[std::string(av::kID3PictureDataKey)].asBytes(), png);
+        const auto line = fmt::format("ID3: a picture of {} bytes is left out: pictures over 16 MB are not read", picture(huge).size());
+        EXPECT_EQ(logs.count(line), 1u) << fmt::format("{}", fmt::join(logs.lines(), "\n"));
+    }
 }
 
 TEST_F(ID3v2, NothingToWriteGivesNoTag)

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "platform/foundation/Log.h"
 #include "platform/media/ID3v2.h"
 #include "platform/media/MP4Boxes.h"
+#include "platform/media/MP4Metadata.h"
 #include "platform/media/MutableMetadataItem.h"
 #include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
@@ -165,4 +167,23 @@ TEST_F(MP4Boxes, ALastBoxRunningToTheEndGetsItsSizeFirst)
     EXPECT_FALSE(top->boxes[1].extendsToEnd);
     EXPECT_EQ(top->boxes[1].size, 12u);
     EXPECT_EQ(top->boxes[2].type, "meta");
+}
+
+TEST_F(MP4Boxes, ACoverOver16MegabytesIsLeftOutWithOneLogLine)
+{
+    const ns::Bytes png = fixtures::solidColorPNG(4, 4, 0, 0, 255);
+    ns::Bytes huge = png;
+    huge.resize(17 * 1024 * 1024, 0);
+    const auto data = [](std::uint8_t type, const ns::Bytes& value) { return box("data", concat({ { 0, 0, 0, type, 0, 0, 0, 0 }, value })); };
+    const ns::Bytes handler = box("hdlr", concat({ ns::Bytes(8, 0), { 'm', 'd', 'i', 'r' }, ns::Bytes(13, 0) }));
+    const ns::Bytes items = box("ilst",
+        concat({ box("\xA9nam", data(1, { 'B', 'i', 'g' })), box("covr", data(14, huge)), box("covr", data(14, png)) }));
+    const ns::Bytes file = concat({ box("ftyp", { 'M', '4', 'A', ' ' }), box("moov", box("udta", box("meta", concat({ { 0, 0, 0, 0 }, handler, items })))) });
+
+    ns::LogCapture logs;
+    const auto metadata = av::mp4::readMetadata(file);
+    ASSERT_EQ(metadata.size(), 2u);
+    EXPECT_EQ(metadata[0]->stringValue(), "Big");
+    EXPECT_EQ(metadata[1]->dataValue(), png);
+    EXPECT_EQ(logs.count(fmt::format("MP4: a picture of {} bytes is left out: pictures over 16 MB are not read", huge.size())), 1u);
 }

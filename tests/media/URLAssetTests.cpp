@@ -11,6 +11,7 @@
 #include "platform/media/AudioFile.h"
 #include "platform/media/ID3v2.h"
 #include "platform/media/MP4Boxes.h"
+#include "platform/media/MediaSource.h"
 #include "platform/media/MetadataConstants.h"
 #include "platform/media/MutableMetadataItem.h"
 #include "platform/media/URLAsset.h"
@@ -230,6 +231,19 @@ TEST_F(URLAssetTest, AnMP3CutShortLastsAsLongAsTheAudioItHolds)
     auto opened = av::AudioFile::openURL(url, av::kAudioFileReadPermission);
     ASSERT_EQ(opened.status, av::kAudioFileNoError);
     EXPECT_NEAR(opened.file->estimatedDuration().seconds, decoded->duration(), 0.1);
+}
+
+TEST_F(URLAssetTest, WithinASharedOpeningAFilesTagsAreReadOnce)
+{
+    const auto url = tone("/tmp/tagged.mp3", tagged(AudioFormat::MP3CBR, 1));
+    const auto itemsOf = [&] { return URLAsset::URLAssetWithURL(url)->metadata(); };
+    {
+        av::MediaSource::SharedOpening shared;
+        const auto first = itemsOf();
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(itemsOf(), first) << "the very same items";
+    }
+    EXPECT_NE(itemsOf(), itemsOf()) << "without one, each asset reads the file";
 }
 
 TEST_F(URLAssetTest, PicturesAreNotVideoTracks)

@@ -116,6 +116,33 @@ TEST_F(CVMediaItemTests, AFLACGivesItsTitleAndArtistWhateverTheCaseOfTheirNames)
         1u);
 }
 
+// A cover padded to 17 MB before a small one: the big one is left out, with one log line for the
+// pick (the info dictionary and the artwork share one reading of the tags).
+TEST_F(CVMediaItemTests, APictureOver16MegabytesIsLeftOutOnceForThePick)
+{
+    const std::string path = "/var/mobile/Downloads/big cover.mp3";
+    const auto host = *ns::DeviceRoot::hostPath(path);
+    ASSERT_TRUE(records::makeDeviceTone("/var/mobile/Downloads/plain.mp3", ToneSpec {}));
+    ns::Bytes huge = fixtures::solidColorPNG(16, 16, 255, 0, 0);
+    huge.resize(17 * 1024 * 1024, 0);
+    const ns::Bytes small = fixtures::solidColorPNG(16, 16, 0, 0, 255);
+    const auto tag = av::buildID3v2({ records::item(std::string(av::AVMetadataKeySpaceID3), ns::Value("TIT2"), ns::Value("Big Cover")),
+        records::item(std::string(av::AVMetadataKeySpaceID3), ns::Value("TPE1"), ns::Value("Wren")),
+        records::item(std::string(av::AVMetadataKeySpaceID3), ns::Value("APIC"), records::id3Picture(huge)),
+        records::item(std::string(av::AVMetadataKeySpaceID3), ns::Value("APIC"), records::id3Picture(small)) });
+    ASSERT_TRUE(fixtures::makeCopyWithLeadingTag(*ns::DeviceRoot::hostPath("/var/mobile/Downloads/plain.mp3"), host, tag));
+
+    auto item = CVMediaItem::initWithFilePath(path);
+    EXPECT_EQ(item->title(), "Big Cover");
+    EXPECT_EQ(item->author(), "Wren");
+    ASSERT_TRUE(item->image());
+    EXPECT_EQ(records::centreColour(item->image()), "blue");
+    std::size_t skipped = 0;
+    for (const auto& line : logs().lines())
+        skipped += line.find("pictures over 16 MB are not read") != std::string::npos;
+    EXPECT_EQ(skipped, 1u);
+}
+
 TEST_F(CVMediaItemTests, MetadataIsAnEmptyArrayForAPathAndAbsentForAURL)
 {
     auto path = tone("/var/mobile/Downloads/song.mp3", ToneSpec {});
