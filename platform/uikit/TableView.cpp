@@ -782,8 +782,11 @@ void TableView::handleSwipe(const std::shared_ptr<PanGestureRecognizer>& recogni
         break;
     }
     case GestureRecognizerStateChanged: {
-        auto cell = m_swipeTracking && m_swipedRow ? cellForRowAtIndexPath(*m_swipedRow) : nullptr;
-        if (cell)
+        if (!m_swipeTracking || !m_swipedRow)
+            return;
+        // A copy: finding the cell may tile the rows, which forgets a row that left the screen.
+        const IndexPath swiped = *m_swipedRow;
+        if (auto cell = cellForRowAtIndexPath(swiped))
             cell->setSwipeOffset(std::clamp(m_swipeStartOffset - translation.x, 0.0, cell->swipeButtonsWidth()));
         break;
     }
@@ -792,9 +795,11 @@ void TableView::handleSwipe(const std::shared_ptr<PanGestureRecognizer>& recogni
     case GestureRecognizerStateFailed: {
         if (!std::exchange(m_swipeTracking, false) || !m_swipedRow)
             return;
-        auto cell = cellForRowAtIndexPath(*m_swipedRow);
+        const IndexPath swiped = *m_swipedRow;
+        // No cell when the row scrolled away during the swipe: then it stays closed.
+        auto cell = cellForRowAtIndexPath(swiped);
         const double width = cell ? cell->swipeButtonsWidth() : 0;
-        const bool open = recognizer->state() == GestureRecognizerStateEnded ? cell && cell->swipeOffset() > width / 2 : m_swipeStartOffset > 0;
+        const bool open = cell && (recognizer->state() == GestureRecognizerStateEnded ? cell->swipeOffset() > width / 2 : m_swipeStartOffset > 0);
         if (open)
             cell->setSwipeOffset(width);
         else

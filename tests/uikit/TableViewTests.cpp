@@ -358,6 +358,32 @@ TEST_F(TableViewTest, ShortSwipeSpringsBackAndRowsThatCannotBeEditedDoNotOpen)
     EXPECT_EQ(table->contentOffset(), (cg::Point { 0, 0 }));
 }
 
+TEST_F(TableViewTest, ASwipeCancelledAfterItsOpenRowScrolledAwayEndsWithTheRowClosed)
+{
+    auto model = RowsModel::make(numberedRows(50));
+    auto table = makeTable(model, 220);
+    dragFinger({ 300, 22 }, { 100, 22 });
+    ASSERT_EQ(table->indexPathForSwipedRow(), row(0));
+
+    // The open row is swiped again, and the table scrolls it away under the finger before the
+    // swipe is cancelled.
+    int touch = window->beginTouch({ 300, 22 });
+    for (double x : { 290.0, 280.0, 270.0 })
+        window->moveTouch(touch, { x, 22 });
+    table->setContentOffset({ 0, 440 });
+    window->cancelTouch(touch);
+    runPass();
+
+    EXPECT_FALSE(table->indexPathForSwipedRow());
+    table->setContentOffset({ 0, 0 });
+    runPass();
+    auto cell = table->cellForRowAtIndexPath(row(0));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->showingDeleteConfirmation());
+    dragFinger({ 300, 66 }, { 100, 66 });
+    EXPECT_EQ(table->indexPathForSwipedRow(), row(1)) << "the next swipe opens its row as usual";
+}
+
 TEST_F(TableViewTest, GroupedSectionsAreSpacedAndRowsAreFoundByPoint)
 {
     class Sections : public RowsModel {
