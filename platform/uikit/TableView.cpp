@@ -7,12 +7,11 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Context.h"
-#include "platform/uikit/Button.h"
 #include "platform/uikit/Coder.h"
-#include "platform/uikit/PanGestureRecognizer.h"
 #include "platform/uikit/TableViewDataSource.h"
 #include "platform/uikit/TableViewDelegate.h"
 #include "platform/uikit/TableViewSwipeGestureRecognizer.h"
+#include "platform/uikit/TableViewSwipeTracker.h"
 #include "platform/uikit/Touch.h"
 
 namespace ui {
@@ -23,7 +22,6 @@ namespace {
 constexpr double kTapSlop = 10;
 constexpr double kSeparatorInset = TableViewCell::kMargin;
 constexpr double kHairline = 0.5;
-const cg::Color kDeleteButtonColor = cg::Color::rgba(1.0, 0.23, 0.19);
 
 }
 
@@ -50,19 +48,20 @@ std::shared_ptr<TableView> TableView::initWithCoder(const Coder& coder)
 
 void TableView::initializeWithFrame(const cg::Rect& frame)
 {
+    auto table = self();
+    // Before the frame: setting it already tells the tracker that the bounds changed.
+    m_swipeTracker = TableViewSwipeTracker::initWithTable(table);
     ScrollView::initializeWithFrame(frame);
     if (!backgroundColor())
         setBackgroundColor(m_style == TableViewStyleGrouped ? cg::Color::white(0.94) : cg::Color::whiteColor());
     setAlwaysBounceVertical(true);
-    auto table = self();
     panGestureRecognizer()->setDelegate(table);
     std::weak_ptr<TableView> weakTable = table;
-    m_swipeRecognizer = TableViewSwipeGestureRecognizer::initWithPredicate([weakTable](cg::Point touchDown, cg::Point movement) {
-        auto table = weakTable.lock();
-        return table && table->shouldBeginSwipe(touchDown, movement);
-    });
-    m_swipeRecognizer->addTarget(table, &TableView::handleSwipe);
-    addGestureRecognizer(m_swipeRecognizer);
+    m_swipeTracker->onSwipeBegan = [weakTable] {
+        if (auto table = weakTable.lock())
+            table->endTouchTracking();
+    };
+    addGestureRecognizer(m_swipeTracker->recognizer());
 }
 
 void TableView::initializeWithCoder(const Coder& coder)
@@ -191,8 +190,7 @@ void TableView::reloadData()
 {
     finishDyingCells();
     endTouchTracking();
-    m_swipedRow.reset();
-    m_swipeTracking = false;
+    m_swipeTracker->forget();
     discardVisibleCells();
     m_selectedRow.reset();
     loadData();
@@ -319,12 +317,12 @@ void TableView::applyUpdate(const PendingUpdate& update)
     };
 
     endTouchTracking();
-    if (m_swipedRow) {
+    if (auto swiped = m_swipeTracker->swipedRow()) {
         // A row that stays closes; a deleted one leaves as it is, buttons and all.
-        if (newIndexPath(*m_swipedRow))
-            hideSwipeButtons(false);
-        m_swipedRow.reset();
-        m_swipeTracking = false;
+        if (newIndexPath(*swiped))
+            m_swipeTracker->close();
+        else
+            m_swipeTracker->forget();
     }
     if (m_selectedRow)
         m_selectedRow = newIndexPath(*m_selectedRow);
@@ -463,10 +461,7 @@ void TableView::tileRows()
         }
         auto [indexPath, cell] = *it;
         it = m_visibleCells.erase(it);
-        if (m_swipedRow == indexPath) {
-            m_swipedRow.reset();
-            m_swipeTracking = false;
-        }
+        m_swipeTracker->forgetRow(indexPath);
         if (m_touchedRow == indexPath)
             m_touchedRow.reset();
         enqueueCell(cell, indexPath);
@@ -654,10 +649,8 @@ void TableView::touchesBegan(const TouchSet& touches, const Event&)
     if (touches.size() != 1)
         return;
     m_touchStart = touches.front()->locationInView(self());
-    if (m_swipedRow) {
-        m_touchClosesSwipe = true;
+    if (m_swipeTracker->touchBegan())
         return;
-    }
     if (!m_allowsSelection || isDragging())
         return;
     m_touchedRow = indexPathForRowAtPoint(m_touchStart);
@@ -678,10 +671,8 @@ void TableView::touchesMoved(const TouchSet& touches, const Event&)
 
 void TableView::touchesEnded(const TouchSet&, const Event&)
 {
-    if (std::exchange(m_touchClosesSwipe, false)) {
-        hideSwipeButtons(true);
+    if (m_swipeTracker->touchEnded())
         return;
-    }
     if (!m_touchedRow)
         return;
     const IndexPath indexPath = *m_touchedRow;
@@ -691,7 +682,7 @@ void TableView::touchesEnded(const TouchSet&, const Event&)
 
 void TableView::touchesCancelled(const TouchSet&, const Event&)
 {
-    m_touchClosesSwipe = false;
+    m_swipeTracker->touchCancelled();
     endTouchTracking();
 }
 
@@ -703,137 +694,21 @@ void TableView::endTouchTracking()
     }
 }
 
-// Swipes. The scroll view's own pan keeps the vertical drags (and horizontal ones when the
-// content is wider than the table); the swipe recogniser takes the horizontal ones.
+// Swipes: the tracker's.
 
-bool TableView::gestureRecognizerShouldBegin(const std::shared_ptr<GestureRecognizer>& recognizer)
+std::optional<IndexPath> TableView::indexPathForSwipedRow() const
 {
-    auto touchDown = m_swipeRecognizer->touchDownLocation();
-    if (recognizer != panGestureRecognizer() || !touchDown)
-        return true;
-    const cg::Point location = recognizer->locationInView(nullptr);
-    const bool horizontal = std::abs(location.x - touchDown->x) > std::abs(location.y - touchDown->y);
-    return !horizontal || contentSize().width > bounds().width();
-}
-
-bool TableView::shouldBeginSwipe(cg::Point touchDown, cg::Point movement)
-{
-    if (std::abs(movement.x) <= std::abs(movement.y))
-        return false;
-    if (m_swipedRow)
-        return true; // moves or closes the open row
-    if (movement.x >= 0)
-        return false;
-    auto indexPath = indexPathForRowAtPoint(convertPointFromView(touchDown, nullptr));
-    return indexPath && canSwipeRow(*indexPath);
-}
-
-bool TableView::canSwipeRow(const IndexPath& indexPath)
-{
-    auto table = self();
-    auto dataSource = this->dataSource();
-    if (!dataSource || !dataSource->tableViewCanEditRowAtIndexPath(table, indexPath))
-        return false;
-    auto delegate = this->delegate();
-    auto style = delegate ? delegate->tableViewEditingStyleForRowAtIndexPath(table, indexPath) : TableViewCellEditingStyleDelete;
-    return style == TableViewCellEditingStyleDelete;
-}
-
-void TableView::openSwipeButtons(const IndexPath& indexPath, const std::shared_ptr<TableViewCell>& cell)
-{
-    auto table = self();
-    auto delegate = this->delegate();
-    std::string title = delegate ? delegate->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(table, indexPath) : "Delete";
-    auto button = TableViewCell::makeSwipeButton(title, kDeleteButtonColor);
-    std::weak_ptr<TableView> weakTable = table;
-    std::weak_ptr<TableViewCell> weakCell = cell;
-    button->addAction([weakTable, weakCell](const std::shared_ptr<ns::Object>&) {
-        auto table = weakTable.lock();
-        auto cell = weakCell.lock();
-        if (table && cell)
-            table->commitDeletionOfCell(cell);
-    }, ControlEventTouchUpInside);
-    cell->installSwipeButtons(std::move(button), indexPath);
-}
-
-void TableView::handleSwipe(const std::shared_ptr<PanGestureRecognizer>& recognizer)
-{
-    auto table = self();
-    const cg::Point translation = recognizer->translationInView(table);
-    switch (recognizer->state()) {
-    case GestureRecognizerStateBegan: {
-        cg::Point start = recognizer->locationInView(table).offsetBy(-translation.x, -translation.y);
-        auto indexPath = indexPathForRowAtPoint(start);
-        if (m_swipedRow && m_swipedRow != indexPath) {
-            hideSwipeButtons(true);
-            return;
-        }
-        auto cell = indexPath ? cellForRowAtIndexPath(*indexPath) : nullptr;
-        if (!cell)
-            return;
-        endTouchTracking();
-        m_touchClosesSwipe = false;
-        if (cell->swipeButtons().empty())
-            openSwipeButtons(*indexPath, cell);
-        m_swipedRow = indexPath;
-        m_swipeTracking = true;
-        m_swipeStartOffset = cell->swipeOffset();
-        cell->setSwipeOffset(std::clamp(m_swipeStartOffset - translation.x, 0.0, cell->swipeButtonsWidth()));
-        break;
-    }
-    case GestureRecognizerStateChanged: {
-        if (!m_swipeTracking || !m_swipedRow)
-            return;
-        // A copy: finding the cell may tile the rows, which forgets a row that left the screen.
-        const IndexPath swiped = *m_swipedRow;
-        if (auto cell = cellForRowAtIndexPath(swiped))
-            cell->setSwipeOffset(std::clamp(m_swipeStartOffset - translation.x, 0.0, cell->swipeButtonsWidth()));
-        break;
-    }
-    case GestureRecognizerStateEnded:
-    case GestureRecognizerStateCancelled:
-    case GestureRecognizerStateFailed: {
-        if (!std::exchange(m_swipeTracking, false) || !m_swipedRow)
-            return;
-        const IndexPath swiped = *m_swipedRow;
-        // No cell when the row scrolled away during the swipe: then it stays closed.
-        auto cell = cellForRowAtIndexPath(swiped);
-        const double width = cell ? cell->swipeButtonsWidth() : 0;
-        const bool open = cell && (recognizer->state() == GestureRecognizerStateEnded ? cell->swipeOffset() > width / 2 : m_swipeStartOffset > 0);
-        if (open)
-            cell->setSwipeOffset(width);
-        else
-            hideSwipeButtons(true);
-        break;
-    }
-    case GestureRecognizerStatePossible:
-        break;
-    }
+    return m_swipeTracker->swipedRow();
 }
 
 void TableView::hideSwipeButtons(bool)
 {
-    auto indexPath = std::exchange(m_swipedRow, std::nullopt);
-    m_swipeTracking = false;
-    if (!indexPath)
-        return;
-    if (auto cell = cellForRowAtIndexPath(*indexPath))
-        cell->removeSwipeButtons();
+    m_swipeTracker->close();
 }
 
-void TableView::commitDeletionOfCell(const std::shared_ptr<TableViewCell>& cell)
+bool TableView::gestureRecognizerShouldBegin(const std::shared_ptr<GestureRecognizer>& recognizer)
 {
-    auto indexPath = indexPathForCell(*cell);
-    if (!indexPath)
-        return;
-    auto table = self();
-    m_swipedRow.reset();
-    m_swipeTracking = false;
-    if (auto dataSource = this->dataSource())
-        dataSource->tableViewCommitEditingStyleForRowAtIndexPath(table, TableViewCellEditingStyleDelete, *indexPath);
-    // A row that the data source kept closes; a deleted one leaves with its buttons.
-    if (indexPathForCell(*cell))
-        cell->removeSwipeButtons();
+    return recognizer != panGestureRecognizer() || m_swipeTracker->allowsScrollPan(*recognizer);
 }
 
 // Layout and drawing.
@@ -847,8 +722,8 @@ void TableView::layoutSubviews()
 void TableView::boundsDidChange(const cg::Rect& oldBounds)
 {
     ScrollView::boundsDidChange(oldBounds);
-    if (m_swipedRow && !m_swipeTracking && bounds().origin != oldBounds.origin)
-        hideSwipeButtons(true);
+    if (bounds().origin != oldBounds.origin)
+        m_swipeTracker->contentDidScroll();
     setNeedsLayout();
 }
 

@@ -17,7 +17,7 @@ namespace ui {
 
 class TableViewDataSource;
 class TableViewDelegate;
-class TableViewSwipeGestureRecognizer;
+class TableViewSwipeTracker;
 
 enum TableViewStyle : int {
     TableViewStylePlain = 0,
@@ -57,7 +57,8 @@ enum TableViewCellSeparatorStyle : int {
 // The user's touches: a tap on a row highlights it, then selects it (will-select, did-select);
 // a horizontal swipe to the left on an editable row uncovers its delete confirmation (and the
 // buttons its cell adds), and pressing that commits the deletion through the data source; a tap
-// anywhere or a scroll closes an open row. Vertical drags scroll. Main thread only.
+// anywhere or a scroll closes an open row (TableViewSwipeTracker). Vertical drags scroll. Main
+// thread only.
 class TableView : public ScrollView, public GestureRecognizerDelegate {
 public:
     static constexpr double kDefaultRowHeight = 44;
@@ -123,7 +124,7 @@ public:
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
 
     // The row swiped open (or being swiped); none when every row is closed.
-    std::optional<IndexPath> indexPathForSwipedRow() const { return m_swipedRow; }
+    std::optional<IndexPath> indexPathForSwipedRow() const;
     void hideSwipeButtons(bool animated);
 
     // Internal: a cell's detail disclosure button was tapped.
@@ -172,11 +173,6 @@ private:
 
     void selectRowByUser(const IndexPath& indexPath);
     void endTouchTracking();
-    bool shouldBeginSwipe(cg::Point touchDown, cg::Point movement);
-    bool canSwipeRow(const IndexPath& indexPath);
-    void openSwipeButtons(const IndexPath& indexPath, const std::shared_ptr<TableViewCell>& cell);
-    void handleSwipe(const std::shared_ptr<PanGestureRecognizer>& recognizer);
-    void commitDeletionOfCell(const std::shared_ptr<TableViewCell>& cell);
 
     TableViewStyle m_style = TableViewStylePlain;
     std::weak_ptr<TableViewDataSource> m_dataSource;
@@ -199,12 +195,8 @@ private:
     std::optional<IndexPath> m_selectedRow;
     std::optional<IndexPath> m_touchedRow; // highlighted under a finger
     cg::Point m_touchStart;
-    bool m_touchClosesSwipe = false;
 
-    std::shared_ptr<TableViewSwipeGestureRecognizer> m_swipeRecognizer;
-    std::optional<IndexPath> m_swipedRow;
-    bool m_swipeTracking = false; // the swipe recogniser moves m_swipedRow's content
-    double m_swipeStartOffset = 0;
+    std::shared_ptr<TableViewSwipeTracker> m_swipeTracker;
 };
 
 }
