@@ -1,6 +1,5 @@
 #include "Editor/CHMMakerViewController.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include <fmt/format.h>
@@ -9,6 +8,7 @@
 #include "Editor/FadeRamps.h"
 #include "Editor/MP3DownloadedNotification.h"
 #include "Editor/SpanrailWithProgress/SpanrailWithProgress.h"
+#include "Editor/StripScale.h"
 #include "Editor/ToneFileName.h"
 #include "Editor/ToneLibraryRoute.h"
 #include "Media/CVMediaItem.h"
@@ -46,8 +46,6 @@ constexpr const char* kScratchFileName = "exported.m4a";
 
 // The preview's tick: the single-precision 0.1 widened to double.
 constexpr double kTickInterval = static_cast<double>(0.1f);
-// Below this the selection's start counts as the item's beginning.
-constexpr double kStartClamp = 0.1;
 constexpr double kMinimumSelection = 10.0;
 constexpr double kMaximumSelection = 40.0;
 constexpr double kMaximumZoom = 5.0;
@@ -427,7 +425,7 @@ void CHMMakerViewController::updateProgressBarScale()
 {
     double duration = m_player ? AVPlayerStatus::duration(*m_player) : 0.0;
     double width = m_backgroundBarImageView ? m_backgroundBarImageView->frame().size.width : 0.0;
-    m_progressBarScale = duration / width;
+    m_progressBarScale = StripScale::forDuration(duration, width).secondsPerPoint();
     ns::logf("progressBarScale: {:.1f}", m_progressBarScale);
 }
 
@@ -439,16 +437,15 @@ void CHMMakerViewController::updatePlaybackTime()
     double left = slider ? slider->leftThumbPosition().x : 0.0;
     double right = slider ? slider->rightThumbPosition().x : 0.0;
 
-    double a = offset + left;
-    m_playbackStartTime = a * m_progressBarScale;
-    m_playbackEndTime = ((a + right) - left) * m_progressBarScale;
-    m_progressBarIncrementVal = (right - left) / ((m_playbackEndTime - m_playbackStartTime) / kTickInterval);
-    if (m_playbackStartTime < kStartClamp)
-        m_playbackStartTime = 0;
+    const StripScale scale(m_progressBarScale);
+    const StripScale::Selection selection = scale.selection(offset, left, right);
+    m_playbackStartTime = selection.start;
+    m_playbackEndTime = selection.end;
+    m_progressBarIncrementVal = scale.progressStep(offset, left, right, kTickInterval);
 
-    setTimeLabel(startTimeLabel(), m_playbackStartTime);
-    setTimeLabel(endTimeLabel(), m_playbackEndTime);
-    setTimeLabel(durationLabel(), m_playbackEndTime - m_playbackStartTime);
+    setTimeLabel(startTimeLabel(), selection.start);
+    setTimeLabel(endTimeLabel(), selection.end);
+    setTimeLabel(durationLabel(), selection.length());
 }
 
 void CHMMakerViewController::updateScaleAndPlayStats()
@@ -502,7 +499,7 @@ bool CHMMakerViewController::hasKnownSelection() const
 {
     // Until the player knows the item's duration, and for ever after it has failed, the scale and
     // with it both times are not numbers.
-    return std::isfinite(m_playbackStartTime) && std::isfinite(m_playbackEndTime);
+    return StripScale::Selection { m_playbackStartTime, m_playbackEndTime }.isKnown();
 }
 
 void CHMMakerViewController::stopPreviewIfPlaying()
