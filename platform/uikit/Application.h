@@ -44,6 +44,8 @@ public:
     std::shared_ptr<Window> keyWindow() const { return m_keyWindow.lock(); }
     std::vector<std::shared_ptr<Window>> windows() const;
 
+    // The application-wide style. The bar itself shows the style of the screen on top
+    // (Window::statusBarStyle), as it does on a phone where screens decide their appearance.
     StatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
     void setStatusBarStyle(StatusBarStyle style) { m_statusBarStyle = style; }
     void setStatusBarStyle(StatusBarStyle style, bool animated) { m_statusBarStyle = style; }

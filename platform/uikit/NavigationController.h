@@ -54,7 +54,8 @@ public:
     bool shouldAutorotate() const override;
     InterfaceOrientationMask supportedInterfaceOrientations() const override;
     bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
-    std::shared_ptr<ViewController> childViewControllerForStatusBarStyle() const override { return topViewController(); }
+    // The screen on show decides the status bar (the one being pushed, as soon as it shows).
+    std::shared_ptr<ViewController> childViewControllerForStatusBarStyle() const override { return m_shown ? m_shown : topViewController(); }
 
     void loadView() override;
     std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const override;

@@ -362,18 +362,8 @@ void ViewController::endAppearanceTransition()
 
 void ViewController::setNeedsStatusBarAppearanceUpdate()
 {
-    std::shared_ptr<ViewController> decider;
     if (auto window = responderWindow())
-        decider = window->topmostViewController();
-    if (!decider)
-        decider = rootParent();
-    for (int depth = 0; depth < 32; ++depth) {
-        auto child = decider->childViewControllerForStatusBarStyle();
-        if (!child || child == decider)
-            break;
-        decider = child;
-    }
-    Application::sharedApplication()->setStatusBarStyle(decider->preferredStatusBarStyle());
+        window->setNeedsStatusBarAppearanceUpdate();
 }
 
 InterfaceOrientation ViewController::interfaceOrientation() const

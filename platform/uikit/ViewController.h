@@ -96,7 +96,7 @@ public:
     virtual bool prefersStatusBarHidden() const { return false; }
     // Which child decides the status bar's style (none: this controller).
     virtual std::shared_ptr<ViewController> childViewControllerForStatusBarStyle() const { return nullptr; }
-    // Applies the preferred style of the screen on top to the application's status bar.
+    // Tells the window that the preferred style may have changed (see Window::statusBarStyle).
     void setNeedsStatusBarAppearanceUpdate();
 
     // Rotation. The screen on top decides: the orientation must be in its supported set and

@@ -150,6 +150,40 @@ std::shared_ptr<ViewController> Window::topmostViewController() const
     return controller;
 }
 
+std::shared_ptr<ViewController> Window::statusBarStyleController() const
+{
+    auto decider = topmostViewController();
+    for (int depth = 0; decider && depth < 32; ++depth) {
+        auto child = decider->childViewControllerForStatusBarStyle();
+        if (!child || child == decider)
+            break;
+        decider = child;
+    }
+    return decider;
+}
+
+StatusBarStyle Window::statusBarStyle() const
+{
+    auto decider = statusBarStyleController();
+    return decider ? decider->preferredStatusBarStyle() : StatusBarStyleDefault;
+}
+
+cg::Rect Window::statusBarFrame() const
+{
+    if (Application::sharedApplication()->isStatusBarHidden())
+        return {};
+    return { 0, 0, bounds().size.width, kStatusBarHeight };
+}
+
+void Window::setNeedsStatusBarAppearanceUpdate()
+{
+    const StatusBarStyle style = statusBarStyle();
+    if (style == m_shownStatusBarStyle)
+        return;
+    m_shownStatusBarStyle = style;
+    addDamage(statusBarFrame());
+}
+
 void Window::addOverlayView(const std::shared_ptr<View>& view)
 {
     std::erase_if(m_overlays, [&](const std::weak_ptr<View>& weak) { return weak.expired() || weak.lock() == view; });
@@ -246,6 +280,7 @@ void Window::endOfPass()
         for (auto& item : work)
             item();
     }
+    setNeedsStatusBarAppearanceUpdate();
     if (!m_damage.isNull() && m_onDisplay) {
         auto handler = m_onDisplay;
         handler(takeDamage());
@@ -510,7 +545,10 @@ void Window::drawStatusBar(cg::Context& context)
     auto application = Application::sharedApplication();
     if (application->isStatusBarHidden())
         return;
-    cg::Color color = application->statusBarStyle() == StatusBarStyleLightContent ? cg::Color::whiteColor() : cg::Color::blackColor();
+    // Dark content unless the screen asks for light content (the old opaque black style is light too).
+    const StatusBarStyle style = statusBarStyle();
+    const bool light = style == StatusBarStyleLightContent || style == StatusBarStyleBlackOpaque;
+    cg::Color color = light ? cg::Color::whiteColor() : cg::Color::blackColor();
     auto font = cg::Font::systemFontOfSize(12);
     auto bold = cg::Font::boldSystemFontOfSize(12);
     double width = bounds().size.width;

@@ -43,6 +43,18 @@ public:
     // The controller on top of the screen: the last presented one, else the root.
     std::shared_ptr<ViewController> topmostViewController() const;
 
+    // The status bar shows the style of the screen the user sees: the topmost controller, or the
+    // child it hands the decision to (a navigation controller's shown screen). The style the
+    // application sets for itself does not change the bar, as on a phone whose screens decide
+    // their status bar appearance. The bar is drawn anew at the end of the pass in which the
+    // decision changes (a push, a presentation, or setNeedsStatusBarAppearanceUpdate).
+    StatusBarStyle statusBarStyle() const;
+    std::shared_ptr<ViewController> statusBarStyleController() const;
+    // The part of the window the status bar takes (empty while it is hidden).
+    cg::Rect statusBarFrame() const;
+    // Marks the status bar for drawing when the style it shows is no longer the one decided.
+    void setNeedsStatusBarAppearanceUpdate();
+
     // Touches, in window coordinates. A touch is followed by its id until it ends.
     int beginTouch(cg::Point location);
     void moveTouch(int touchId, cg::Point location);
@@ -109,6 +121,7 @@ private:
     int m_lastTapCount = 0;
 
     InterfaceOrientation m_orientation = InterfaceOrientationPortrait;
+    StatusBarStyle m_shownStatusBarStyle = StatusBarStyleDefault; // as last marked for drawing
 
     cg::Rect m_damage = cg::Rect::null();
     std::function<void(const cg::Rect&)> m_onDisplay;

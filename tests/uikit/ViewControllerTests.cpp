@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/ViewController.h"
@@ -129,20 +131,61 @@ TEST_F(ViewControllerTest, AControllerWithoutAnInterfaceFileGetsAPlainScreenSize
     EXPECT_EQ(controller->view(), view) << "loaded once";
 }
 
-TEST_F(ViewControllerTest, TheStatusBarFollowsTheScreenOnTop)
+TEST_F(ViewControllerTest, TheStatusBarFollowsTheScreenOnShowWhilePushedPresentedAndDismissed)
 {
     auto navigation = ui::NavigationController::initWithRootViewController(home);
     window->setRootViewController(navigation);
+    runFor(0.5);
+    // The window tells its display what to draw anew; the status bar is drawn when its style changes.
+    std::vector<cg::Rect> drawn;
+    window->setDisplayHandler([&](const cg::Rect& damage) { drawn.push_back(damage); });
+    const auto barRedrawn = [&] {
+        const bool redrawn = std::any_of(drawn.begin(), drawn.end(), [&](const cg::Rect& area) { return area.containsRect(window->statusBarFrame()); });
+        drawn.clear();
+        return redrawn;
+    };
+    (void)window->takeDamage();
+    EXPECT_EQ(window->statusBarStyle(), ui::StatusBarStyleDefault);
+
+    // The style the application sets for itself leaves the bar alone.
+    ui::Application::sharedApplication()->setStatusBarStyle(ui::StatusBarStyleLightContent);
     runPass();
+    EXPECT_EQ(window->statusBarStyle(), ui::StatusBarStyleDefault);
+    EXPECT_FALSE(barRedrawn());
+
     auto light = RecordingController::make(events, "light");
     light->statusBarStyle = ui::StatusBarStyleLightContent;
-    navigation->pushViewController(light, false);
+    navigation->pushViewController(light, true);
     runPass();
+    EXPECT_EQ(window->statusBarStyle(), ui::StatusBarStyleLightContent) << "while it is pushed";
+    EXPECT_TRUE(barRedrawn());
+    runFor(0.5);
+
+    auto plain = RecordingController::make(events, "plain");
+    light->presentViewController(plain, true);
+    runPass();
+    EXPECT_EQ(window->statusBarStyle(), ui::StatusBarStyleDefault) << "while it is presented";
+    EXPECT_TRUE(barRedrawn());
+    runFor(0.5);
+    plain->dismissViewControllerAnimated(true);
+    runPass();
+    EXPECT_EQ(window->statusBarStyle(), ui::StatusBarStyleDefault) << "the presented screen shows until it leaves";
+    runFor(0.5);
+    EXPECT_EQ(window->statusBarStyle(), ui::StatusBarStyleLightContent);
+    EXPECT_TRUE(barRedrawn());
+
+    // A screen whose preference changes says so.
+    light->statusBarStyle = ui::StatusBarStyleDefault;
     light->setNeedsStatusBarAppearanceUpdate();
-    EXPECT_EQ(ui::Application::sharedApplication()->statusBarStyle(), ui::StatusBarStyleLightContent);
+    runPass();
+    EXPECT_EQ(window->statusBarStyle(), ui::StatusBarStyleDefault);
+    EXPECT_TRUE(barRedrawn());
+    light->statusBarStyle = ui::StatusBarStyleLightContent;
+
     navigation->popViewControllerAnimated(false);
-    home->setNeedsStatusBarAppearanceUpdate();
-    EXPECT_EQ(ui::Application::sharedApplication()->statusBarStyle(), ui::StatusBarStyleDefault);
+    runPass();
+    EXPECT_EQ(window->statusBarStyle(), ui::StatusBarStyleDefault);
+    EXPECT_EQ(window->statusBarStyleController(), home);
 }
 
 TEST_F(ViewControllerTest, RotationAsksTheScreenOnTopAndResizesTheWindow)
