@@ -189,6 +189,20 @@ std::vector<std::string> Driver::visibleTexts() const
 
 // MARK: Touches
 
+void Driver::waitForPresentedOverlays()
+{
+    auto window = this->window();
+    if (!window)
+        return;
+    double wait = 0;
+    for (auto& view : window->subviews()) {
+        if (auto overlay = std::dynamic_pointer_cast<ui::AlertViewOverlay>(view))
+            wait = std::max(wait, overlay->presentationTimeLeft());
+    }
+    if (wait > 0)
+        advance(wait);
+}
+
 std::shared_ptr<ui::View> Driver::tapAt(cg::Point windowPoint)
 {
     auto window = this->window();
@@ -197,6 +211,7 @@ std::shared_ptr<ui::View> Driver::tapAt(cg::Point windowPoint)
         return nullptr;
     }
     settle();
+    waitForPresentedOverlays();
     const int touch = window->beginTouch(windowPoint);
     auto hit = window->touch(touch)->view();
     window->endTouch(touch);
@@ -234,6 +249,7 @@ bool Driver::drag(const std::shared_ptr<ui::View>& view, double dx, double dy, i
     steps = std::max(1, steps);
     const cg::Rect bounds = view->bounds();
     const cg::Point start = view->convertPointToView({ bounds.midX(), bounds.midY() }, nullptr);
+    waitForPresentedOverlays();
     const int touch = window->beginTouch(start);
     auto hit = window->touch(touch)->view();
     for (int step = 1; step <= steps; ++step)
@@ -430,6 +446,7 @@ bool Driver::swipeRow(const std::shared_ptr<ui::TableView>& table, const ui::Ind
     const cg::Point start { row.maxX() - 20, row.midY() };
     const double distance = std::min(kSwipeDistance, row.width() - 40);
     constexpr int steps = 10;
+    waitForPresentedOverlays();
     const int touch = window->beginTouch(start);
     for (int step = 1; step <= steps; ++step)
         window->moveTouch(touch, start.offsetBy(-distance * step / steps, 0));

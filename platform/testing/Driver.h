@@ -30,7 +30,8 @@ namespace testing {
 
 // Acts as a user on the running application (the key window at each step) or on one window.
 // Touches are real: a tap goes down and up at the centre of a view through hit testing, so a
-// view that is covered, hidden or off screen is not reached; drags and swipes move a finger in
+// view that is covered, hidden or off screen is not reached; as a user does, a touch waits
+// (moving the clock) until an alert or a sheet that is appearing has appeared; drags and swipes move a finger in
 // steps. After each action the driver runs one pass of the main run loop (queued main-thread
 // work, due timers, layout and display) without moving the clock; `advance` moves it.
 //
@@ -153,6 +154,8 @@ private:
     // Makes the field edit, tapping it unless it already does.
     bool focus(const std::shared_ptr<ui::TextField>& field);
     bool tapOverlayButton(const std::shared_ptr<ui::Button>& button);
+    // Moves the clock to the end of the presentation of the alerts and sheets appearing.
+    void waitForPresentedOverlays();
 
     std::shared_ptr<ui::Window> m_window; // empty: the key window
     std::unique_ptr<ns::LogCapture> m_log;

@@ -1,5 +1,7 @@
 #include "platform/uikit/ActionSheet.h"
 
+#include <utility>
+
 #include "platform/foundation/Log.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
@@ -80,14 +82,28 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view)
     presentInWindow(window);
 }
 
+void ActionSheet::touchesBegan(const TouchSet& touches, const Event&)
+{
+    m_tapOutsideBegan = !touches.empty() && isVisible() && !isPresenting();
+}
+
 void ActionSheet::touchesEnded(const TouchSet& touches, const Event&)
 {
-    if (touches.empty() || !isVisible())
+    const bool began = std::exchange(m_tapOutsideBegan, false);
+    if (touches.empty() || !began)
         return;
     auto self = sharedAs<ActionSheet>();
     const cg::Point point = touches.front()->locationInView(self);
     if (m_panel->frame().containsPoint(point) || (!m_cancelPanel->isHidden() && m_cancelPanel->frame().containsPoint(point)))
         return;
+    cancel();
+}
+
+void ActionSheet::cancel()
+{
+    if (!isVisible())
+        return;
+    auto self = sharedAs<ActionSheet>();
     if (auto delegate = this->delegate())
         delegate->actionSheetCancel(self);
     dismissWithClickedButtonIndex(cancelButtonIndex(), true);

@@ -14,7 +14,8 @@ namespace ui {
 // buttons, the destructive one (red) first, then the others in the order given, and the cancel
 // button (bold) last, in a panel of its own below. Buttons are numbered in that order.
 //
-// A tap outside the panels dismisses the sheet without a button: the delegate hears
+// A tap outside the panels (begun once the sheet is presented) dismisses the sheet without a
+// button, as Escape does on a keyboard: the delegate hears
 // actionSheetCancel, then will- and did-dismiss with the cancel button's index, or -1 when the
 // sheet has no cancel button; it hears of no click.
 class ActionSheet : public AlertViewOverlay {
@@ -39,7 +40,11 @@ public:
     // logged and ignored when there is no window at all).
     void showInView(const std::shared_ptr<View>& view);
 
+    // Dismisses the sheet as a tap outside its panels does. Ignored unless visible.
+    void cancel();
+
     void layoutSubviews() override;
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
 
 protected:
@@ -57,6 +62,7 @@ private:
     std::shared_ptr<View> m_panel;
     std::shared_ptr<View> m_cancelPanel;
     std::shared_ptr<Label> m_titleLabel;
+    bool m_tapOutsideBegan = false; // a touch outside the panels began after the presentation
 };
 
 }

@@ -1,5 +1,8 @@
 #include "platform/uikit/AlertViewOverlay.h"
 
+#include <algorithm>
+
+#include "platform/foundation/Clock.h"
 #include "platform/graphics/Context.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
@@ -109,13 +112,30 @@ void AlertViewOverlay::presentInWindow(const std::shared_ptr<Window>& window)
     if (isVisible())
         return;
     setFrame(window->bounds());
-    setAlpha(1);
     m_shown = true;
+    m_presenting = true;
+    m_presentedAt = ns::Clock::now();
     m_dismissing = false;
     ++m_presentation;
     window->addOverlayView(sharedAs<AlertViewOverlay>());
     setNeedsLayout();
     layoutIfNeeded();
+    std::weak_ptr<AlertViewOverlay> weakSelf = sharedAs<AlertViewOverlay>();
+    View::animateWithDuration(kAnimationDuration, [this] { setAlpha(1); }, [weakSelf, presentation = m_presentation](bool) {
+        if (auto self = weakSelf.lock(); self && self->m_presentation == presentation)
+            self->m_presenting = false;
+    });
+}
+
+double AlertViewOverlay::presentationTimeLeft() const
+{
+    return isPresenting() ? std::max(0.0, m_presentedAt + kAnimationDuration - ns::Clock::now()) : 0.0;
+}
+
+std::shared_ptr<View> AlertViewOverlay::hitTest(cg::Point point, const Event* event)
+{
+    auto hit = View::hitTest(point, event);
+    return hit && isPresenting() ? sharedAs<View>() : hit;
 }
 
 void AlertViewOverlay::buttonPressed(long index)

@@ -11,7 +11,9 @@
 namespace ui {
 
 // The modal overlay that alerts and action sheets share. Shown, it covers its window above
-// every other view, dims what lies beneath and takes every touch; its panels hold the texts
+// every other view, dims what lies beneath and takes every touch; until its presentation is
+// over (kAnimationDuration on the clock) those touches reach none of its buttons, so that the
+// rest of a double tap on what opened it presses nothing. Its panels hold the texts
 // and a button per title, numbered in the order they were added. Pressing a button tells the
 // subclass (which tells its delegate), then dismisses the overlay with that button's index:
 // will-dismiss at once, the overlay fades and leaves the window, and did-dismiss follows when
@@ -24,6 +26,10 @@ public:
 
     // Shown and not being dismissed.
     bool isVisible() const { return m_shown && !m_dismissing; }
+    // Visible and still being presented: it takes touches but does nothing with them.
+    bool isPresenting() const { return isVisible() && m_presenting; }
+    // The time on the clock until the presentation is over; 0 when it is.
+    double presentationTimeLeft() const;
 
     long numberOfButtons() const { return static_cast<long>(m_buttons.size()); }
     // The index of the new button.
@@ -40,6 +46,7 @@ public:
     // Dismisses as a press of the button would, without telling of a click. Ignored unless visible.
     void dismissWithClickedButtonIndex(long index, bool animated);
 
+    std::shared_ptr<View> hitTest(cg::Point point, const Event* event) override;
     void touchesBegan(const TouchSet& touches, const Event& event) override { }
     void touchesMoved(const TouchSet& touches, const Event& event) override { }
     void touchesEnded(const TouchSet& touches, const Event& event) override { }
@@ -75,8 +82,10 @@ private:
     std::vector<std::shared_ptr<Button>> m_buttons;
     long m_cancelButtonIndex = -1;
     bool m_shown = false;
+    bool m_presenting = false;
     bool m_dismissing = false;
     unsigned m_presentation = 0; // counts the showings, so that a late fade leaves a new one alone
+    double m_presentedAt = 0;    // when the last showing began, on the clock
 };
 
 }

@@ -82,7 +82,7 @@ TEST_F(ActionSheetTest, AButtonIsClickedThenDismissesTheSheet)
 {
     auto sheet = ActionSheet::initWithTitle("Media Source", recorder, "Cancel", std::nullopt, { "iPod Library", "Web" });
     sheet->showInView(screen);
-    runPass();
+    runFor(ActionSheet::kAnimationDuration);
     auto web = sheet->buttonAtIndex(1);
     window->tapAt(web->convertRectToView(web->bounds(), nullptr).center());
     runFor(ActionSheet::kAnimationDuration);
@@ -105,7 +105,7 @@ TEST_F(ActionSheetTest, ATapOutsideDismissesWithoutAButton)
         recorder->events.clear();
         auto sheet = ActionSheet::initWithTitle("", recorder, test.cancel, std::nullopt, { "Edit", "Rename" });
         sheet->showInView(screen);
-        runPass();
+        runFor(ActionSheet::kAnimationDuration);
         window->tapAt({ 160, 30 });
         runFor(ActionSheet::kAnimationDuration);
         EXPECT_EQ(recorder->events, test.events);
@@ -117,13 +117,37 @@ TEST_F(ActionSheetTest, ATapOnThePanelOutsideTheButtonsKeepsTheSheet)
 {
     auto sheet = ActionSheet::initWithTitle("A title of some length", recorder, "Cancel", std::nullopt, { "Edit" });
     sheet->showInView(screen);
-    runPass();
+    runFor(ActionSheet::kAnimationDuration);
     auto edit = sheet->buttonAtIndex(0);
     const cg::Rect editFrame = edit->convertRectToView(edit->bounds(), nullptr);
     window->tapAt({ editFrame.midX(), editFrame.minY() - 10 }); // on the title
     runFor(ActionSheet::kAnimationDuration);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(recorder->events.empty());
+}
+
+TEST_F(ActionSheetTest, UntilItHasAppearedItsButtonsAndTheSpaceAroundItTakeNoTouch)
+{
+    // What opened the sheet was the first click of a double click: the second lands on the sheet.
+    auto sheet = ActionSheet::initWithTitle("Media Source", recorder, "Cancel", std::nullopt, { "iPod Library", "Web" });
+    sheet->showInView(screen);
+    runPass();
+    EXPECT_TRUE(sheet->isPresenting());
+    auto web = sheet->buttonAtIndex(1);
+    const cg::Point onWeb = web->convertRectToView(web->bounds(), nullptr).center();
+    window->tapAt(onWeb);
+    window->tapAt({ 160, 30 });
+    // A press outside during the presentation that lifts after it is no tap outside either.
+    const int touch = window->beginTouch({ 160, 40 });
+    runFor(ActionSheet::kAnimationDuration);
+    EXPECT_FALSE(sheet->isPresenting());
+    window->endTouch(touch);
+    runFor(ActionSheet::kAnimationDuration);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(recorder->events.empty());
+
+    window->tapAt(onWeb);
+    EXPECT_EQ(recorder->events, (std::vector<std::string> { "clicked 1", "will dismiss 1" }));
 }
 
 }

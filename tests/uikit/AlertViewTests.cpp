@@ -78,6 +78,9 @@ TEST_F(AlertViewTest, APressedButtonIsToldThenTheAlertLeavesAfterItsAnimation)
     alert->show();
     runPass();
     EXPECT_TRUE(alert->isVisible());
+    tapButton(alert->buttonAtIndex(1));
+    EXPECT_TRUE(recorder->events.empty()) << "no button takes a touch until the alert has appeared";
+    runFor(AlertView::kAnimationDuration);
     EXPECT_EQ(alert->frame(), window->bounds());
 
     tapButton(alert->buttonAtIndex(1));
@@ -144,6 +147,7 @@ TEST_F(AlertViewTest, KeepsItselfAliveWhileShown)
         alert->show();
         weakAlert = alert;
     }
+    runFor(AlertView::kAnimationDuration);
     ASSERT_FALSE(weakAlert.expired());
     tapButton(weakAlert.lock()->buttonAtIndex(0));
     runFor(AlertView::kAnimationDuration);
@@ -198,6 +202,7 @@ TEST_F(AlertViewTest, TheFirstFieldEditsAndTheDelegateEnablesTheFirstOtherButton
     title->deleteBackward();
     EXPECT_FALSE(alert->buttonAtIndex(1)->isEnabled());
 
+    runFor(AlertView::kAnimationDuration);
     tapButton(alert->buttonAtIndex(1));
     EXPECT_TRUE(alert->isVisible()) << "a disabled button does nothing";
     tapButton(alert->buttonAtIndex(0));
