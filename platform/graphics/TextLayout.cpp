@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <pango/pangocairo.h>
@@ -177,6 +178,74 @@ void TextLayout::show(cairo_t* cr, Point origin) const
 Size TextLayout::measure(std::string_view text, const TextStyle& style, Size box)
 {
     return TextLayout(text, style, box).size();
+}
+
+namespace {
+
+double points(int pangoValue)
+{
+    return static_cast<double>(pangoValue) / PANGO_SCALE;
+}
+
+// An index of the layout's text, within it.
+int clampedIndex(PangoLayout* layout, std::size_t index)
+{
+    const auto length = std::strlen(pango_layout_get_text(layout));
+    return static_cast<int>(std::min(index, length));
+}
+
+}
+
+Rect TextLayout::caretRect(std::size_t index) const
+{
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(m_layout.get(), clampedIndex(m_layout.get(), index), &strong, nullptr);
+    return { m_xOffset + points(strong.x), points(strong.y), 0, points(strong.height) };
+}
+
+std::size_t TextLayout::indexAtPoint(Point point) const
+{
+    int index = 0;
+    int trailing = 0;
+    pango_layout_xy_to_index(m_layout.get(), pangoUnits(point.x - m_xOffset), pangoUnits(point.y), &index, &trailing);
+    // `trailing` counts the characters of the grapheme the point lies past the middle of.
+    const char* text = pango_layout_get_text(m_layout.get());
+    const char* position = text + index;
+    for (; trailing > 0 && *position; --trailing)
+        position = g_utf8_next_char(position);
+    return static_cast<std::size_t>(position - text);
+}
+
+std::vector<Rect> TextLayout::selectionRects(std::size_t start, std::size_t end) const
+{
+    std::vector<Rect> rects;
+    const int from = clampedIndex(m_layout.get(), std::min(start, end));
+    const int to = clampedIndex(m_layout.get(), std::max(start, end));
+    if (from == to)
+        return rects;
+    PangoLayoutIter* iter = pango_layout_get_iter(m_layout.get());
+    int index = 0;
+    do {
+        if (index++ >= m_lineCount)
+            break;
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        if (line->start_index + line->length < from || line->start_index > to)
+            continue;
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        int* ranges = nullptr;
+        int count = 0;
+        pango_layout_line_get_x_ranges(line, std::max(from, line->start_index), std::min(to, line->start_index + line->length), &ranges, &count);
+        for (int i = 0; i < count; ++i) {
+            const double left = points(ranges[2 * i]);
+            const double right = points(ranges[2 * i + 1]);
+            if (right > left)
+                rects.push_back({ m_xOffset + left, points(logical.y), right - left, points(logical.height) });
+        }
+        g_free(ranges);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return rects;
 }
 
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include <cairo.h>
 
 #include "platform/graphics/Cairo.h"
 #include "platform/graphics/Point.h"
+#include "platform/graphics/Rect.h"
 #include "platform/graphics/Size.h"
 #include "platform/graphics/TextStyle.h"
 
@@ -30,6 +32,17 @@ public:
     void show(cairo_t*, Point origin) const;
 
     static Size measure(std::string_view text, const TextStyle&, Size box);
+
+    // Positions in the text are byte offsets into its UTF-8; geometry is relative to the box's
+    // top left, as `show` draws.
+    // A caret before the character at `index` (after the last one at the end): a rectangle of no
+    // width, as tall as its line.
+    Rect caretRect(std::size_t index) const;
+    // The character boundary nearest to a point: the line at its height (the first or the last
+    // beyond them), the boundary nearest along it.
+    std::size_t indexAtPoint(Point point) const;
+    // What a selection of the characters from `start` to `end` covers, a rectangle per line.
+    std::vector<Rect> selectionRects(std::size_t start, std::size_t end) const;
 
 private:
     cairo::GObject<PangoLayout> m_layout;

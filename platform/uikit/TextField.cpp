@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Context.h"
@@ -17,7 +18,10 @@ namespace ui {
 namespace {
 
 constexpr double kClearButtonSize = 19;
-constexpr double kCaretWidth = 2;
+// Room kept right of the caret when the edited text slides.
+constexpr double kCaretRoom = 2;
+constexpr std::string_view kSecureDot = "\u2022";
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 // The inner padding of the text for each border style.
 double horizontalPadding(TextBorderStyle style)
@@ -37,6 +41,25 @@ double horizontalPadding(TextBorderStyle style)
 std::size_t codePointCount(std::string_view text)
 {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// A secure field shows a dot per character: positions in its text and in the dots it shows.
+std::size_t dotsPosition(const std::string& text, std::size_t position)
+{
+    return codePointCount(std::string_view(text).substr(0, position)) * kSecureDot.size();
+}
+
+std::size_t textPosition(const std::string& text, std::size_t dotsPosition)
+{
+    std::size_t characters = dotsPosition / kSecureDot.size();
+    std::size_t position = 0;
+    while (position < text.size() && characters > 0) {
+        ++position;
+        while (position < text.size() && (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80)
+            ++position;
+        --characters;
+    }
+    return position;
 }
 
 }
@@ -96,9 +119,9 @@ void TextField::initializeWithCoder(const Coder& coder)
 
 void TextField::setText(std::string text)
 {
-    if (text == m_text)
+    if (text == m_buffer.text())
         return;
-    m_text = std::move(text);
+    m_buffer.setText(std::move(text));
     setNeedsLayout();
     setNeedsDisplay();
 }
@@ -202,7 +225,7 @@ bool TextField::showsForMode(TextFieldViewMode mode) const
 
 bool TextField::showsClearButton() const
 {
-    return !m_text.empty() && showsForMode(m_clearButtonMode);
+    return !text().empty() && showsForMode(m_clearButtonMode);
 }
 
 // MARK: Editing
@@ -225,6 +248,7 @@ bool TextField::becomeFirstResponder()
     if (!Responder::becomeFirstResponder())
         return false;
     m_editing = true;
+    m_buffer.moveCaretTo(text().size());
     if (m_clearsOnBeginEditing)
         setText({});
     setNeedsLayout();
@@ -263,62 +287,68 @@ void TextField::didMoveToWindow()
     }
 }
 
-void TextField::replaceText(ns::Range range, std::string_view replacement)
+bool TextField::shouldReplaceText(ns::Range range, std::string_view replacement)
+{
+    auto delegate = m_delegate.lock();
+    return !delegate || delegate->textFieldShouldChangeCharactersInRangeReplacementString(sharedAs<TextField>(), range, std::string(replacement));
+}
+
+void TextField::didReplaceText()
 {
     auto self = sharedAs<TextField>();
-    if (auto delegate = m_delegate.lock()) {
-        if (!delegate->textFieldShouldChangeCharactersInRangeReplacementString(self, range, std::string(replacement)))
-            return;
-    }
-    m_text.replace(range.location, range.length, replacement);
     setNeedsLayout();
     setNeedsDisplay();
     sendActionsForControlEvents(ControlEventEditingChanged);
     ns::NotificationCenter::defaultCenter().postNotificationName(kTextFieldTextDidChangeNotification, self);
 }
 
-void TextField::insertText(std::string_view text)
+void TextField::selectionDidChange()
 {
-    if (!m_editing || text.empty())
-        return;
-    replaceText({ m_text.size(), 0 }, text);
+    setNeedsDisplay();
 }
 
-void TextField::deleteBackward()
-{
-    if (!m_editing || m_text.empty())
-        return;
-    std::size_t start = m_text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(m_text[start]) & 0xC0) == 0x80)
-        --start;
-    replaceText({ start, m_text.size() - start }, "");
-}
-
-void TextField::pressReturn()
+bool TextField::pressReturn()
 {
     if (!m_editing)
-        return;
+        return false;
     auto self = sharedAs<TextField>();
     if (auto delegate = m_delegate.lock()) {
         if (!delegate->textFieldShouldReturn(self))
-            return;
+            return false;
     }
     bool endsEditing = hasActionsForControlEvents(ControlEventEditingDidEndOnExit);
     sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
     if (endsEditing)
         resignFirstResponder();
+    return true;
+}
+
+void TextField::paste(std::string_view text)
+{
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        line += text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+    }
+    insertText(line);
+}
+
+std::string TextField::textToCopy() const
+{
+    return m_secureTextEntry ? std::string() : TextInput::textToCopy();
 }
 
 void TextField::clear()
 {
-    if (m_text.empty())
+    if (text().empty())
         return;
     if (auto delegate = m_delegate.lock()) {
         if (!delegate->textFieldShouldClear(sharedAs<TextField>()))
             return;
     }
     if (m_editing) {
-        replaceText({ 0, m_text.size() }, "");
+        replaceText({ 0, text().size() }, "");
     } else {
         setText({});
     }
@@ -338,7 +368,17 @@ void TextField::touchesEnded(const TouchSet& touches, const Event& event)
         clear();
         return;
     }
-    becomeFirstResponder();
+    if (!m_editing) {
+        becomeFirstResponder();
+        return;
+    }
+    const cg::Rect textRect = textRectForBounds(bounds());
+    const std::string shown = displayedText();
+    const cg::TextLayout layout(shown, { .font = m_font }, { kUnbounded, kUnbounded });
+    const cg::Point origin = editingTextOrigin(layout, textRect);
+    const std::size_t index = layout.indexAtPoint({ point.x - origin.x, point.y - origin.y });
+    m_buffer.moveCaretTo(m_secureTextEntry ? textPosition(text(), index) : index);
+    selectionDidChange();
 }
 
 bool TextField::connectNibDelegate(std::string_view name, const std::shared_ptr<ns::Object>& target)
@@ -407,13 +447,45 @@ cg::Rect TextField::editingRectForBounds(const cg::Rect& rect) const
     return textRectForBounds(rect);
 }
 
+cg::Rect TextField::textLine(const cg::Rect& textRect) const
+{
+    const double lineHeight = std::ceil(m_font.lineHeight());
+    return { textRect.minX(), std::round(textRect.midY() - lineHeight / 2), textRect.width(), lineHeight };
+}
+
+cg::Point TextField::editingTextOrigin(const cg::TextLayout& layout, const cg::Rect& textRect) const
+{
+    const cg::Rect line = textLine(textRect);
+    const double room = textRect.width() - layout.size().width - kCaretRoom;
+    double x = textRect.minX() - m_scrollOffset;
+    // Text that fits keeps the field's alignment; longer text runs from the left edge.
+    if (room > 0 && m_textAlignment == TextAlignmentCenter)
+        x = textRect.minX() + room / 2;
+    else if (room > 0 && m_textAlignment == TextAlignmentRight)
+        x = textRect.minX() + room;
+    return { x, line.minY() };
+}
+
+void TextField::scrollToCaret(const cg::TextLayout& layout, const cg::Rect& textRect)
+{
+    const double overflow = layout.size().width + kCaretRoom - textRect.width();
+    if (overflow <= 0) {
+        m_scrollOffset = 0;
+        return;
+    }
+    const std::size_t caret = m_secureTextEntry ? dotsPosition(text(), m_buffer.caret()) : m_buffer.caret();
+    const double caretX = layout.caretRect(caret).minX();
+    m_scrollOffset = std::clamp(m_scrollOffset, caretX + kCaretRoom - textRect.width(), caretX);
+    m_scrollOffset = std::clamp(m_scrollOffset, 0.0, overflow);
+}
+
 std::string TextField::displayedText() const
 {
     if (!m_secureTextEntry)
-        return m_text;
+        return text();
     std::string dots;
-    for (std::size_t i = codePointCount(m_text); i > 0; --i)
-        dots += "\u2022";
+    for (std::size_t i = codePointCount(text()); i > 0; --i)
+        dots += kSecureDot;
     return dots;
 }
 
@@ -458,28 +530,28 @@ void TextField::drawRect(cg::Context& context, const cg::Rect&)
         break;
     }
 
-    cg::Rect textRect = textRectForBounds(rect);
-    cg::TextStyle style { m_font, cg::LineBreakMode::TruncateTail, graphicsAlignment(m_textAlignment), 1 };
-    std::string shown = displayedText();
-    bool placeholder = shown.empty();
-    const std::string& text = placeholder ? m_placeholder : shown;
-    double lineHeight = std::ceil(m_font.lineHeight());
-    cg::Rect line { textRect.minX(), std::round(textRect.midY() - lineHeight / 2), textRect.size.width, lineHeight };
-    if (!text.empty()) {
+    const cg::Rect textRect = textRectForBounds(rect);
+    const cg::Rect line = textLine(textRect);
+    const std::string shown = displayedText();
+    if (m_editing) {
+        // One line that slides under the caret; the placeholder stays until something is typed.
+        const cg::TextLayout layout(shown, { .font = m_font }, { kUnbounded, kUnbounded });
+        scrollToCaret(layout, textRect);
+        const cg::Point origin = editingTextOrigin(layout, textRect);
+        auto clip = context.saveScope();
+        context.clipToRect(textRect.insetBy(-kCaretRoom, 0));
+        if (shown.empty() && !m_placeholder.empty()) {
+            context.setFillColor(cg::Color::white(0.7));
+            context.drawText(m_placeholder, line, { m_font, cg::LineBreakMode::TruncateTail, graphicsAlignment(m_textAlignment), 1 });
+        }
+        context.setFillColor(m_textColor);
+        context.drawTextAtPoint(shown, origin, m_font);
+        drawSelectionAndCaret(context, layout, origin, m_buffer, tintColor(), m_secureTextEntry ? dotsPosition : nullptr);
+    } else if (const std::string& drawn = shown.empty() ? m_placeholder : shown; !drawn.empty()) {
         auto clip = context.saveScope();
         context.clipToRect(textRect);
-        context.setFillColor(placeholder ? cg::Color::white(0.7) : m_textColor);
-        context.drawText(text, line, style);
-    }
-    if (m_editing) {
-        double width = shown.empty() ? 0 : cg::TextLayout::measure(shown, style, { 0, 0 }).width;
-        double x = line.minX() + std::min(width, line.size.width);
-        if (m_textAlignment == TextAlignmentCenter)
-            x = line.midX() + std::min(width, line.size.width) / 2;
-        else if (m_textAlignment == TextAlignmentRight)
-            x = line.maxX();
-        context.setFillColor(tintColor());
-        context.fillRect({ std::min(x, textRect.maxX() - kCaretWidth), line.minY() + 1, kCaretWidth, line.size.height - 2 });
+        context.setFillColor(shown.empty() ? cg::Color::white(0.7) : m_textColor);
+        context.drawText(drawn, line, { m_font, cg::LineBreakMode::TruncateTail, graphicsAlignment(m_textAlignment), 1 });
     }
     if (showsClearButton()) {
         cg::Rect button = clearButtonRectForBounds(rect);

@@ -9,27 +9,31 @@
 #include "platform/graphics/Font.h"
 #include "platform/uikit/Control.h"
 #include "platform/uikit/Image.h"
+#include "platform/uikit/TextInput.h"
 
 namespace ui {
 
 // A one-line text field. It edits while it is its window's first responder: a tap makes it
-// first responder, typed text arrives through insertText / deleteBackward / pressReturn (the
-// test driver and the desktop window call these), and the delegate (weak) is asked and told
-// along the way, in the platform's order:
+// first responder with the caret at the end of its text, and a tap while it edits puts the caret
+// where it landed. Typed text arrives through TextInput (the test driver and the keyboard call
+// it) and replaces the selection; the delegate (weak) is asked and told along the way, in the
+// platform's order:
 //   becomeFirstResponder: shouldBeginEditing, didBeginEditing, editing-did-begin event;
 //   typing: shouldChangeCharacters, the change, editing-changed event, text-did-change notification;
 //   return: shouldReturn, editing-did-end-on-exit event (which also ends editing when it has targets);
 //   resignFirstResponder: shouldEndEditing, didEndEditing, editing-did-end event.
-// A secure field draws a dot per character. The left and right views sit at the field's edges;
-// the right view (and the clear button, which it replaces) show by their view modes.
-class TextField : public Control {
+// While it edits it draws the caret and the selection, and slides its text sideways to keep the
+// caret in view. A secure field draws a dot per character and lets nothing be copied from it.
+// The left and right views sit at the field's edges; the right view (and the clear button,
+// which it replaces) show by their view modes.
+class TextField : public Control, public TextInput {
 public:
     static std::shared_ptr<TextField> init() { return initWithFrame({}); }
     static std::shared_ptr<TextField> initWithFrame(const cg::Rect& frame);
     static std::shared_ptr<TextField> initWithCoder(const Coder& coder);
     ~TextField() override;
 
-    const std::string& text() const { return m_text; }
+    const std::string& text() const { return m_buffer.text(); }
     void setText(std::string text);
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::string placeholder);
@@ -68,12 +72,13 @@ public:
     std::shared_ptr<TextFieldDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<TextFieldDelegate>& delegate) { m_delegate = delegate; }
 
-    bool isEditing() const { return m_editing; }
+    bool isEditing() const override { return m_editing; }
 
-    // Typing, while editing (ignored otherwise).
-    void insertText(std::string_view text);
-    void deleteBackward();
-    void pressReturn();
+    // Typing, while editing (ignored otherwise): see TextInput.
+    bool pressReturn() override;
+    // Line breaks in pasted text become spaces.
+    void paste(std::string_view text) override;
+    std::string textToCopy() const override;
     // The clear button.
     void clear();
 
@@ -103,12 +108,23 @@ protected:
     void initializeWithCoder(const Coder& coder) override;
     void didMoveToWindow() override;
 
+    TextBuffer& buffer() override { return m_buffer; }
+    const TextBuffer& buffer() const override { return m_buffer; }
+    bool shouldReplaceText(ns::Range range, std::string_view replacement) override;
+    void didReplaceText() override;
+    void selectionDidChange() override;
+
 private:
     bool showsForMode(TextFieldViewMode mode) const;
     bool showsClearButton() const;
-    void replaceText(ns::Range range, std::string_view replacement);
+    // The line the text sits on, within the text rectangle.
+    cg::Rect textLine(const cg::Rect& textRect) const;
+    // Where the box of the edited text (laid out on one line) starts, for the scroll it has.
+    cg::Point editingTextOrigin(const cg::TextLayout& layout, const cg::Rect& textRect) const;
+    // Slides the edited text so that the caret shows.
+    void scrollToCaret(const cg::TextLayout& layout, const cg::Rect& textRect);
 
-    std::string m_text;
+    TextBuffer m_buffer;
     std::string m_placeholder;
     cg::Font m_font = cg::Font::systemFontOfSize(17);
     cg::Color m_textColor = cg::Color::blackColor();
@@ -127,6 +143,7 @@ private:
     TextFieldViewMode m_rightViewMode = TextFieldViewModeNever;
     std::weak_ptr<TextFieldDelegate> m_delegate;
     bool m_editing = false;
+    double m_scrollOffset = 0; // how far the edited text is slid to the left
 };
 
 }
