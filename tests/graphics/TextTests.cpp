@@ -185,3 +185,36 @@ TEST(Text, InvalidUTF8IsRepairedNotDropped)
 }
 
 }
+
+TEST(TextLayout, CaretsHitsAndSelectionsFollowTheLaidOutLines)
+{
+    const TextStyle style { Font::systemFontOfSize(15), LineBreakMode::WordWrap, TextAlignment::Left, 0 };
+    const TextLayout layout(kSentence, style, { 120, kUnbounded });
+    ASSERT_GT(layout.lineCount(), 2);
+    const std::string text = kSentence;
+    const std::size_t brown = text.find("brown");
+
+    // Carets run left to right along a line, as tall as it, and a point finds them again.
+    const Rect start = layout.caretRect(0);
+    EXPECT_EQ(start.minX(), 0);
+    EXPECT_EQ(start.width(), 0);
+    EXPECT_GT(start.height(), 15);
+    EXPECT_GT(layout.caretRect(2).minX(), layout.caretRect(1).minX());
+    for (std::size_t index : { std::size_t(0), std::size_t(3), brown, text.find("lazy") + 2, text.size() }) {
+        const Rect caret = layout.caretRect(index);
+        EXPECT_EQ(layout.indexAtPoint({ caret.minX() + 0.5, caret.midY() }), index) << index;
+    }
+    EXPECT_GT(layout.caretRect(text.find("dog")).minY(), start.minY()) << "a later line lies lower";
+    EXPECT_EQ(layout.caretRect(text.size() + 10), layout.caretRect(text.size())) << "past the end: the end";
+    EXPECT_EQ(layout.indexAtPoint({ 500, start.midY() }), layout.indexAtPoint({ 119, start.midY() })) << "past a line's end: its end";
+    EXPECT_EQ(layout.indexAtPoint({ 0, 1000 }), text.find_last_of(' ') + 1) << "below the lines: the last one";
+
+    // A selection over a line break covers a rectangle on each line.
+    const auto rects = layout.selectionRects(brown, text.find("over") + 4);
+    ASSERT_GE(rects.size(), 2u);
+    EXPECT_NEAR(rects.front().minX(), layout.caretRect(brown).minX(), 0.01);
+    EXPECT_LT(rects.front().maxY(), rects.back().maxY());
+    EXPECT_TRUE(layout.selectionRects(brown, brown).empty());
+    EXPECT_EQ(layout.selectionRects(brown, brown + 5).size(), 1u);
+    EXPECT_EQ(layout.selectionRects(brown + 5, brown).size(), 1u) << "either way round";
+}
