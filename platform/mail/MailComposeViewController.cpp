@@ -1,5 +1,7 @@
 #include "platform/mail/MailComposeViewController.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/foundation/Log.h"
@@ -14,6 +16,7 @@
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/TextView.h"
 
 namespace mf {
 
@@ -26,6 +29,10 @@ constexpr double kMargin = 15;
 constexpr double kCaptionWidth = 68;
 constexpr double kAttachmentRowHeight = 24;
 constexpr int kHeaderRows = 4; // To, Cc, Bcc, Subject
+// The body's text lines up with the fields' captions.
+constexpr double kBodyInset = 5;
+// Room kept below the body for a short one, so that there is somewhere to tap.
+constexpr double kMinimumBodyHeight = 88;
 constexpr const char* kUntitled = "New Message";
 
 std::string joinAddresses(const std::vector<std::string>& addresses)
@@ -141,6 +148,7 @@ void MailComposeViewController::loadView()
         field->setFont(cg::Font::systemFontOfSize(15));
         field->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth);
         field->addTarget(self, &MailComposeViewController::fieldsDidChange, ui::ControlEventEditingChanged);
+        field->setDelegate(self);
         m_content->addSubview(field);
 
         auto separator = ui::View::initWithFrame({ kMargin, y + kRowHeight - 0.5, width - kMargin, 0.5 });
@@ -156,11 +164,11 @@ void MailComposeViewController::loadView()
     for (const auto& field : { m_toField, m_ccField, m_bccField })
         field->setKeyboardType(ui::KeyboardTypeEmailAddress);
 
-    m_bodyLabel = ui::Label::initWithFrame({ kMargin, kHeaderRows * kRowHeight + 10, width - 2 * kMargin, 0 });
-    m_bodyLabel->setFont(cg::Font::systemFontOfSize(15));
-    m_bodyLabel->setNumberOfLines(0);
-    m_bodyLabel->setLineBreakMode(ui::LineBreakByWordWrapping);
-    m_content->addSubview(m_bodyLabel);
+    m_bodyView = ui::TextView::initWithFrame({ kMargin - kBodyInset, kHeaderRows * kRowHeight, width - 2 * (kMargin - kBodyInset), kMinimumBodyHeight });
+    m_bodyView->setFont(cg::Font::systemFontOfSize(15));
+    m_bodyView->setTextContainerInset({ 10, kBodyInset, 10, kBodyInset });
+    m_bodyView->setDelegate(self);
+    m_content->addSubview(m_bodyView);
 
     setView(root);
     showMessage();
@@ -179,7 +187,7 @@ void MailComposeViewController::showMessage()
     m_ccField->setText(joinAddresses(m_cc));
     m_bccField->setText(joinAddresses(m_bcc));
     m_subjectField->setText(m_subject);
-    m_bodyLabel->setText(m_body);
+    m_bodyView->setText(m_body);
 
     for (const auto& label : m_attachmentLabels)
         label->removeFromSuperview();
@@ -213,16 +221,37 @@ void MailComposeViewController::layoutContent()
 {
     if (!m_content)
         return;
-    double width = m_content->bounds().size.width - 2 * kMargin;
-    double y = kHeaderRows * kRowHeight + 10;
-    auto bodySize = m_bodyLabel->sizeThatFits({ width, 0 });
-    m_bodyLabel->setFrame({ kMargin, y, width, bodySize.height });
-    y += bodySize.height + 10;
+    const double contentWidth = m_content->bounds().size.width;
+    const double width = contentWidth - 2 * kMargin;
+    const double top = kHeaderRows * kRowHeight;
+    const double attachments = m_attachmentLabels.empty() ? 0 : m_attachmentLabels.size() * kAttachmentRowHeight + 10;
+    const double bodyWidth = contentWidth - 2 * (kMargin - kBodyInset);
+    const double needed = m_bodyView->sizeThatFits({ bodyWidth, 0 }).height;
+    const double free = m_content->bounds().size.height - top - attachments;
+    m_bodyView->setFrame({ kMargin - kBodyInset, top, bodyWidth, std::max({ needed, free, kMinimumBodyHeight }) });
+    double y = m_bodyView->frame().maxY();
     for (const auto& label : m_attachmentLabels) {
         label->setFrame({ kMargin, y, width, kAttachmentRowHeight });
         y += kAttachmentRowHeight;
     }
-    m_content->setContentSize({ m_content->bounds().size.width, y + 10 });
+    m_content->setContentSize({ contentWidth, y + (m_attachmentLabels.empty() ? 0 : 10) });
+}
+
+bool MailComposeViewController::textFieldShouldReturn(const std::shared_ptr<ui::TextField>& textField)
+{
+    const std::vector<std::shared_ptr<ui::View>> order { m_toField, m_ccField, m_bccField, m_subjectField, m_bodyView };
+    const auto at = std::find(order.begin(), order.end(), textField);
+    if (at == order.end() || at + 1 == order.end())
+        return true;
+    (*(at + 1))->becomeFirstResponder();
+    return false;
+}
+
+void MailComposeViewController::textViewDidChange(const std::shared_ptr<ui::TextView>&)
+{
+    m_body = m_bodyView->text();
+    layoutContent();
+    m_content->scrollRectToVisible(m_bodyView->convertRectToView(m_bodyView->caretRect(), m_content), false);
 }
 
 void MailComposeViewController::didPressCancel()

@@ -8,19 +8,23 @@
 #include "platform/foundation/Data.h"
 #include "platform/mail/MailAttachment.h"
 #include "platform/mail/MailComposeViewControllerDelegate.h"
+#include "platform/uikit/TextFieldDelegate.h"
+#include "platform/uikit/TextViewDelegate.h"
 #include "platform/uikit/ViewController.h"
 
 namespace mf {
 
 // The mail composer, presented modally. Its screen: a bar with "Cancel" and "Send" (titled with
-// the subject, "New Message" without one), the To, Cc, Bcc and Subject fields the user may edit,
-// the message body and the attachments, each listed with its file name and size.
+// the subject, "New Message" without one), the To, Cc, Bcc and Subject fields and the message
+// body, which the user may edit, and the attachments, each listed with its file name and size.
+// The body reaches down to the attachments at the bottom of the screen, so that a tap anywhere
+// below the fields edits it. Return in a field goes on to the next field, from Subject to the body.
 //
 // "Send" (enabled while the message has a recipient) writes the message into the outbox
 // (MailOutbox) and tells the delegate "sent", or "failed" with the error when it cannot be
 // written. "Cancel" tells the delegate "cancelled" and writes nothing. The composer finishes
 // once; the delegate dismisses it. Main thread only.
-class MailComposeViewController : public ui::ViewController {
+class MailComposeViewController : public ui::ViewController, public ui::TextFieldDelegate, public ui::TextViewDelegate {
 public:
     static std::shared_ptr<MailComposeViewController> init();
     ~MailComposeViewController() override;
@@ -57,7 +61,7 @@ public:
     const std::shared_ptr<ui::TextField>& ccField() const { return m_ccField; }
     const std::shared_ptr<ui::TextField>& bccField() const { return m_bccField; }
     const std::shared_ptr<ui::TextField>& subjectField() const { return m_subjectField; }
-    const std::shared_ptr<ui::Label>& bodyLabel() const { return m_bodyLabel; }
+    const std::shared_ptr<ui::TextView>& bodyView() const { return m_bodyView; }
     const std::vector<std::shared_ptr<ui::Label>>& attachmentLabels() const { return m_attachmentLabels; }
 
     void loadView() override;
@@ -65,6 +69,9 @@ public:
 
     // "12 bytes", "4.2 KB", "1.5 MB": an attachment's size as the list shows it.
     static std::string formatByteCount(std::size_t bytes);
+
+    bool textFieldShouldReturn(const std::shared_ptr<ui::TextField>& textField) override;
+    void textViewDidChange(const std::shared_ptr<ui::TextView>& textView) override;
 
 protected:
     MailComposeViewController();
@@ -96,7 +103,7 @@ private:
     std::shared_ptr<ui::TextField> m_ccField;
     std::shared_ptr<ui::TextField> m_bccField;
     std::shared_ptr<ui::TextField> m_subjectField;
-    std::shared_ptr<ui::Label> m_bodyLabel;
+    std::shared_ptr<ui::TextView> m_bodyView;
     std::vector<std::shared_ptr<ui::Label>> m_attachmentLabels;
 };
 

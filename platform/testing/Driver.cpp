@@ -12,6 +12,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/TextView.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
@@ -38,7 +39,7 @@ bool reached(const std::shared_ptr<ui::View>& hit, const std::shared_ptr<ui::Vie
 }
 
 // The texts a view shows to a user: a button's title (not its title label's, counted once),
-// a label's text, a text field's text and placeholder.
+// a label's text, a text field's text and placeholder, a text view's text.
 std::vector<std::string> textsOf(const std::shared_ptr<ui::View>& view)
 {
     if (auto button = std::dynamic_pointer_cast<ui::Button>(view)) {
@@ -54,6 +55,8 @@ std::vector<std::string> textsOf(const std::shared_ptr<ui::View>& view)
     }
     if (auto field = std::dynamic_pointer_cast<ui::TextField>(view))
         return { field->text(), field->placeholder() };
+    if (auto textView = std::dynamic_pointer_cast<ui::TextView>(view))
+        return { textView->text() };
     return {};
 }
 
@@ -275,55 +278,73 @@ void Driver::pinch(const std::shared_ptr<ui::ScrollView>& scrollView, double sca
 
 // MARK: Typing
 
-bool Driver::focus(const std::shared_ptr<ui::TextField>& field)
+std::shared_ptr<ui::TextInput> Driver::focus(const std::shared_ptr<ui::View>& view)
 {
-    if (!field || (!field->isEditing() && !tap(field)))
-        return reportMiss("cannot type into a field that cannot be tapped");
-    return field->isEditing() || reportMiss("the tapped field did not start editing");
-}
-
-bool Driver::typeText(const std::shared_ptr<ui::TextField>& field, std::string_view text)
-{
-    if (!focus(field))
-        return false;
-    field->insertText(text);
-    settle();
-    return true;
-}
-
-bool Driver::fillText(const std::shared_ptr<ui::TextField>& field, std::string_view text)
-{
-    if (!focus(field))
-        return false;
-    while (!field->text().empty()) {
-        const std::size_t before = field->text().size();
-        field->deleteBackward();
-        if (field->text().size() >= before)
-            return reportMiss("the field refused to delete its text");
+    auto input = std::dynamic_pointer_cast<ui::TextInput>(view);
+    if (!input) {
+        reportMiss("cannot type into a view that takes no typing");
+        return nullptr;
     }
-    field->insertText(text);
+    if (!input->isEditing() && !tap(view)) {
+        reportMiss("cannot type into a field that cannot be tapped");
+        return nullptr;
+    }
+    if (!input->isEditing()) {
+        reportMiss("the tapped field did not start editing");
+        return nullptr;
+    }
+    return input;
+}
+
+bool Driver::typeText(const std::shared_ptr<ui::View>& view, std::string_view text)
+{
+    auto input = focus(view);
+    if (!input)
+        return false;
+    input->insertText(text);
     settle();
     return true;
+}
+
+bool Driver::fillText(const std::shared_ptr<ui::View>& view, std::string_view text)
+{
+    auto input = focus(view);
+    if (!input)
+        return false;
+    input->selectAll();
+    input->deleteBackward();
+    if (input->selectedRange() != ns::Range {})
+        return reportMiss("the field refused to delete its text");
+    input->insertText(text);
+    settle();
+    return true;
+}
+
+std::shared_ptr<ui::TextInput> Driver::editingInput() const
+{
+    auto window = this->window();
+    auto input = window ? std::dynamic_pointer_cast<ui::TextInput>(window->firstResponder()) : nullptr;
+    if (!input || !input->isEditing())
+        reportMiss("no text field is editing");
+    return input && input->isEditing() ? input : nullptr;
 }
 
 bool Driver::type(std::string_view text)
 {
-    auto window = this->window();
-    auto field = window ? std::dynamic_pointer_cast<ui::TextField>(window->firstResponder()) : nullptr;
-    if (!field)
-        return reportMiss("no text field is editing");
-    field->insertText(text);
+    auto input = editingInput();
+    if (!input)
+        return false;
+    input->insertText(text);
     settle();
     return true;
 }
 
 bool Driver::pressReturn()
 {
-    auto window = this->window();
-    auto field = window ? std::dynamic_pointer_cast<ui::TextField>(window->firstResponder()) : nullptr;
-    if (!field)
-        return reportMiss("no text field is editing");
-    field->pressReturn();
+    auto input = editingInput();
+    if (!input)
+        return false;
+    input->pressReturn();
     settle();
     return true;
 }

@@ -19,6 +19,7 @@ class AlertView;
 class Button;
 class TableView;
 class TextField;
+class TextInput;
 class ScrollView;
 class View;
 class ViewController;
@@ -105,10 +106,11 @@ public:
     // A pinch about the scroll view's centre.
     void pinch(const std::shared_ptr<ui::ScrollView>& scrollView, double scale);
 
-    // Typing. `typeText` taps the field (it becomes first responder) and types after its text;
-    // `fillText` replaces its text as a user would, deleting and typing.
-    bool typeText(const std::shared_ptr<ui::TextField>& field, std::string_view text);
-    bool fillText(const std::shared_ptr<ui::TextField>& field, std::string_view text);
+    // Typing into a text field or a text view. `typeText` taps it unless it edits already (a tap
+    // that starts editing puts the caret at the end) and types at the caret; `fillText` replaces
+    // its text as a user would, selecting it all, deleting and typing.
+    bool typeText(const std::shared_ptr<ui::View>& field, std::string_view text);
+    bool fillText(const std::shared_ptr<ui::View>& field, std::string_view text);
     // Into the field that is editing.
     bool type(std::string_view text);
     bool pressReturn();
@@ -151,8 +153,9 @@ public:
 
 private:
     bool reportMiss(std::string_view what) const;
-    // Makes the field edit, tapping it unless it already does.
-    bool focus(const std::shared_ptr<ui::TextField>& field);
+    // Makes the field edit, tapping it unless it already does; none (a miss) when it can't.
+    std::shared_ptr<ui::TextInput> focus(const std::shared_ptr<ui::View>& view);
+    std::shared_ptr<ui::TextInput> editingInput() const;
     bool tapOverlayButton(const std::shared_ptr<ui::Button>& button);
     // Moves the clock to the end of the presentation of the alerts and sheets appearing.
     void waitForPresentedOverlays();

@@ -100,9 +100,11 @@ void TextBuffer::move(TextMotion motion, bool extend)
         caret = hasSelection() && !extend ? selection.location + selection.length : nextCharacter(m_caret);
         break;
     case TextMotion::LineStart:
+    case TextMotion::Up:
         caret = lineStart(m_caret);
         break;
     case TextMotion::LineEnd:
+    case TextMotion::Down:
         caret = lineEnd(m_caret);
         break;
     }

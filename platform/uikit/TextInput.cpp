@@ -52,7 +52,11 @@ void TextInput::moveCaret(TextMotion motion, bool extend)
 {
     if (!isEditing())
         return;
-    buffer().move(motion, extend);
+    const bool vertical = motion == TextMotion::Up || motion == TextMotion::Down;
+    if (auto position = vertical ? positionOnNextLine(buffer().caret(), motion == TextMotion::Up) : std::nullopt)
+        buffer().select(extend ? buffer().anchor() : *position, *position);
+    else
+        buffer().move(motion, extend);
     selectionDidChange();
 }
 

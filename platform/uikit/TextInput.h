@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,9 @@ protected:
     virtual void didReplaceText() = 0;
     // The caret or the selection moved (without a change of the text).
     virtual void selectionDidChange() = 0;
+    // Where the caret goes a line up or down, for a view that lays out several lines; none
+    // where the buffer's own rule does (a one-line field: its start and its end).
+    virtual std::optional<std::size_t> positionOnNextLine(std::size_t position, bool up) const { return std::nullopt; }
 
     void replaceText(ns::Range range, std::string_view replacement);
 

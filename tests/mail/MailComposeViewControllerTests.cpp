@@ -14,6 +14,7 @@
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/TextView.h"
 #include "platform/testing/Driver.h"
 #include "uikit/WindowFixture.h"
 
@@ -161,7 +162,7 @@ TEST_F(MailComposeViewControllerTest, TheScreenShowsTheMessageAndListsTheAttachm
     EXPECT_TRUE(driver->findByText("Band - Song.m4r (16 bytes)"));
     EXPECT_TRUE(driver->findByText("Second.m4r (3.5 KB)"));
     ASSERT_EQ(composer->attachmentLabels().size(), 2u);
-    EXPECT_GE(composer->attachmentLabels()[0]->frame().minY(), composer->bodyLabel()->frame().maxY());
+    EXPECT_GE(composer->attachmentLabels()[0]->frame().minY(), composer->bodyView()->frame().maxY());
     EXPECT_GE(composer->attachmentLabels()[1]->frame().minY(), composer->attachmentLabels()[0]->frame().maxY());
 
     // The user's edit of the subject is what goes out.
@@ -221,6 +222,53 @@ TEST_F(MailComposeViewControllerTest, MailCanBeSwitchedOffOrSentElsewhere)
     auto mail = MimeEntity::parse(readText(files[0]));
     EXPECT_EQ(mail.header("From"), "Tones <tones@example.org>");
     EXPECT_NE(mail.header("Message-ID")->find("@example.org>"), std::string::npos);
+}
+
+TEST_F(MailComposeViewControllerTest, TheBodyIsEditedWhereItIsTappedAndIsWhatGoesOut)
+{
+    composer->setMessageBody("Two tones.", false);
+    present();
+    auto body = composer->bodyView();
+    // The body reaches down to the attachments: a tap well below its text edits it, at the end.
+    const cg::Rect frame = body->convertRectToView(body->bounds(), nullptr);
+    EXPECT_GE(composer->attachmentLabels()[0]->convertRectToView(composer->attachmentLabels()[0]->bounds(), nullptr).minY(), frame.maxY());
+    EXPECT_GT(frame.maxY(), window->bounds().maxY() - 40) << "down to the bottom of the screen";
+    window->tapAt({ frame.midX(), frame.maxY() - 20 });
+    ASSERT_TRUE(body->isEditing());
+    EXPECT_EQ(window->firstResponder(), body);
+    driver->type(" Enjoy!");
+    driver->pressReturn();
+    driver->type("Me");
+    EXPECT_EQ(composer->messageBody(), "Two tones. Enjoy!\nMe");
+
+    // A tap on the body's text puts the caret there.
+    const cg::Rect caretAtStart = body->convertRectToView(body->caretRect(), nullptr);
+    window->tapAt({ frame.minX() + 6, caretAtStart.midY() - 20 });
+    EXPECT_EQ(body->selectedRange(), (ns::Range { 0, 0 })) << "before the first word";
+    driver->type("Hi! ");
+    EXPECT_EQ(composer->messageBody(), "Hi! Two tones. Enjoy!\nMe");
+
+    ASSERT_TRUE(driver->typeText(composer->toField(), "friend@example.org"));
+    ASSERT_TRUE(driver->tap("Send"));
+    runFor(0.5);
+    ASSERT_EQ(delegate->results, std::vector<MailComposeResult> { MailComposeResultSent });
+    auto files = outboxFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(readText(files[0]).find("Hi! Two tones. Enjoy!"), std::string::npos);
+}
+
+TEST_F(MailComposeViewControllerTest, ReturnGoesFromFieldToFieldDownToTheBody)
+{
+    present();
+    ASSERT_TRUE(driver->typeText(composer->toField(), "a@x.org"));
+    const std::vector<std::shared_ptr<ui::View>> order { composer->ccField(), composer->bccField(), composer->subjectField(), composer->bodyView() };
+    for (const auto& next : order) {
+        driver->pressReturn();
+        EXPECT_EQ(window->firstResponder(), next);
+    }
+    driver->pressReturn();
+    EXPECT_EQ(window->firstResponder(), composer->bodyView()) << "in the body Return breaks the line";
+    EXPECT_EQ(composer->messageBody(), "\n");
 }
 
 }
