@@ -109,6 +109,14 @@ void ActionSheet::cancel()
     dismissWithClickedButtonIndex(cancelButtonIndex(), true);
 }
 
+bool ActionSheet::pressEscapeKey()
+{
+    if (!isVisible())
+        return false;
+    cancel();
+    return true;
+}
+
 void ActionSheet::buttonClicked(long index)
 {
     if (auto delegate = this->delegate())

@@ -42,6 +42,8 @@ public:
 
     // Dismisses the sheet as a tap outside its panels does. Ignored unless visible.
     void cancel();
+    // Escape dismisses the sheet as a tap outside it does; Return picks nothing.
+    bool pressEscapeKey() override;
 
     void layoutSubviews() override;
     void touchesBegan(const TouchSet& touches, const Event& event) override;

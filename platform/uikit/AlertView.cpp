@@ -127,6 +127,12 @@ long AlertView::firstOtherButtonIndex() const
     return -1;
 }
 
+long AlertView::defaultButtonIndex() const
+{
+    const long other = firstOtherButtonIndex();
+    return other >= 0 ? other : cancelButtonIndex();
+}
+
 void AlertView::show()
 {
     auto window = Application::sharedApplication()->keyWindow();

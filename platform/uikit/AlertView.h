@@ -47,8 +47,15 @@ public:
     // The index of the first button after the cancel button; -1 when there is none.
     long firstOtherButtonIndex() const;
 
+    // The button that Return presses: the first other button, else the cancel button; -1
+    // when the alert has no buttons.
+    long defaultButtonIndex() const;
+
     // Shows the alert over the key window (logged and ignored when there is none).
     void show();
+
+    bool pressReturnKey() override { return pressButton(defaultButtonIndex()); }
+    bool pressEscapeKey() override { return pressButton(cancelButtonIndex()); }
 
     void layoutSubviews() override;
 

@@ -138,6 +138,15 @@ std::shared_ptr<View> AlertViewOverlay::hitTest(cg::Point point, const Event* ev
     return hit && isPresenting() ? sharedAs<View>() : hit;
 }
 
+bool AlertViewOverlay::pressButton(long index)
+{
+    auto button = buttonAtIndex(index);
+    if (!isVisible() || !button || !button->isEnabled())
+        return false;
+    buttonPressed(index);
+    return true;
+}
+
 void AlertViewOverlay::buttonPressed(long index)
 {
     if (!isVisible())

@@ -46,6 +46,11 @@ public:
     // Dismisses as a press of the button would, without telling of a click. Ignored unless visible.
     void dismissWithClickedButtonIndex(long index, bool animated);
 
+    // A keyboard's Return and Escape: Return presses the default button, Escape the cancel
+    // button, as taps would. False when there is no such button or it is disabled.
+    virtual bool pressReturnKey() { return false; }
+    virtual bool pressEscapeKey() { return false; }
+
     std::shared_ptr<View> hitTest(cg::Point point, const Event* event) override;
     void touchesBegan(const TouchSet& touches, const Event& event) override { }
     void touchesMoved(const TouchSet& touches, const Event& event) override { }
@@ -68,6 +73,9 @@ protected:
     virtual void styleButton(Button& button, long index) = 0;
 
     const std::vector<std::shared_ptr<Button>>& buttons() const { return m_buttons; }
+    // Presses the button as a tap on it does: false unless the overlay is visible and the button
+    // there and enabled.
+    bool pressButton(long index);
     // A panel: a rounded light rectangle for texts and buttons.
     static std::shared_ptr<View> makePanel();
     // A label for a panel's texts: centred, as many lines as it needs.
