@@ -1,7 +1,6 @@
 #include "desktop/InputRouter.h"
 
 #include "platform/uikit/ScrollView.h"
-#include "platform/uikit/TextField.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/Window.h"
 
@@ -115,42 +114,6 @@ bool InputRouter::zoom(cg::Point location, double scale)
         return true;
     }
     return false;
-}
-
-// MARK: Typing
-
-std::shared_ptr<ui::TextField> InputRouter::editingField() const
-{
-    auto window = m_window.lock();
-    auto field = window ? std::dynamic_pointer_cast<ui::TextField>(window->firstResponder()) : nullptr;
-    return field && field->isEditing() ? field : nullptr;
-}
-
-bool InputRouter::commitText(std::string_view text)
-{
-    auto field = editingField();
-    if (!field)
-        return false;
-    field->insertText(text);
-    return true;
-}
-
-bool InputRouter::pressReturn()
-{
-    auto field = editingField();
-    if (!field)
-        return false;
-    field->pressReturn();
-    return true;
-}
-
-bool InputRouter::pressBackspace()
-{
-    auto field = editingField();
-    if (!field)
-        return false;
-    field->deleteBackward();
-    return true;
 }
 
 }

@@ -2,23 +2,21 @@
 
 #include <memory>
 #include <optional>
-#include <string_view>
 
 #include "platform/graphics/Point.h"
 
 namespace ui {
 class ScrollView;
-class TextField;
 class Window;
 }
 
 namespace desktop {
 
-// Turns what the desktop's mouse and keyboard do into what a user does on the phone's screen:
-// the primary button pressed, dragged and released is one finger's touch; the wheel scrolls the
-// scroll view under the pointer, and with Ctrl pinches it; committed text, Return and Backspace
-// go to the text field that is first responder. Which view may take what (hidden views, a
-// covered screen) is the view tree's business. Points are window coordinates. Main thread only.
+// Turns what the desktop's mouse does into what a user does on the phone's screen: the primary
+// button pressed, dragged and released is one finger's touch; the wheel scrolls the scroll view
+// under the pointer, and with Ctrl pinches it (the keyboard is KeyboardRouter's). Which view may
+// take what (hidden views, a covered screen) is the view tree's business. Points are window
+// coordinates. Main thread only.
 class InputRouter {
 public:
     explicit InputRouter(std::weak_ptr<ui::Window> window);
@@ -41,14 +39,6 @@ public:
     bool scroll(cg::Point location, double dx, double dy);
     // A pinch by `scale` about the location, of the zoomable scroll view under it.
     bool zoom(cg::Point location, double scale);
-
-    // Typing. False when no text field is editing.
-    bool commitText(std::string_view text);
-    bool pressReturn();
-    bool pressBackspace();
-
-    // The text field that typing goes to, if one is editing.
-    std::shared_ptr<ui::TextField> editingField() const;
 
 private:
     std::shared_ptr<ui::ScrollView> scrollViewAt(cg::Point location, double dx, double dy) const;

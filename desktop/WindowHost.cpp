@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/uikit/TextField.h"
+#include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 
 // Fontconfig (under pango and GTK) and D-Bus (under the audio and accessibility services) keep
@@ -39,6 +39,7 @@ WindowHost::WindowHost(std::shared_ptr<ui::Window> window, std::string_view titl
     , m_onCloseRequest(std::move(onCloseRequest))
     , m_renderer(m_window, 1)
     , m_input(m_window)
+    , m_keyboard(m_window, gdk_display_get_clipboard(gdk_display_get_default()), [this] { requestClose(); })
     , m_inputMethod(gtk_im_multicontext_new())
 {
     const cg::Size size = m_window->bounds().size;
@@ -142,11 +143,16 @@ void WindowHost::onDraw(GtkDrawingArea*, cairo_t* cr, int, int, gpointer self)
     static_cast<WindowHost*>(self)->draw(cr);
 }
 
-gboolean WindowHost::onWindowCloseRequest(GtkWindow*, gpointer self)
+void WindowHost::requestClose()
 {
     // The application decides; the host takes the window down when it goes.
-    if (auto onClose = static_cast<WindowHost*>(self)->m_onCloseRequest)
+    if (auto onClose = m_onCloseRequest)
         onClose();
+}
+
+gboolean WindowHost::onWindowCloseRequest(GtkWindow*, gpointer self)
+{
+    static_cast<WindowHost*>(self)->requestClose();
     return TRUE;
 }
 
@@ -198,24 +204,14 @@ gboolean WindowHost::onScroll(GtkEventControllerScroll* scroll, double dx, doubl
 
 // MARK: The keyboard
 
-gboolean WindowHost::onKeyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer self)
+gboolean WindowHost::onKeyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer self)
 {
-    auto* host = static_cast<WindowHost*>(self);
-    switch (keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-        return host->m_input.pressReturn();
-    case GDK_KEY_BackSpace:
-        return host->m_input.pressBackspace();
-    default:
-        return FALSE;
-    }
+    return static_cast<WindowHost*>(self)->m_keyboard.keyPressed(keyval, state);
 }
 
 void WindowHost::onCommit(GtkIMContext*, const char* text, gpointer self)
 {
-    static_cast<WindowHost*>(self)->m_input.commitText(text);
+    static_cast<WindowHost*>(self)->m_keyboard.commitText(text);
 }
 
 void WindowHost::onFocusEnter(GtkEventControllerFocus*, gpointer self)
@@ -231,10 +227,10 @@ void WindowHost::onFocusLeave(GtkEventControllerFocus*, gpointer self)
 void WindowHost::followEditingField()
 {
     // The input method starts afresh for another field and places its windows by the field.
-    auto field = m_input.editingField();
-    if (field != m_editingField.lock()) {
+    auto field = m_keyboard.editingView();
+    if (field != m_editingView.lock()) {
         gtk_im_context_reset(m_inputMethod.get());
-        m_editingField = field;
+        m_editingView = field;
     }
     if (!field)
         return;

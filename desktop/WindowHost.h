@@ -7,11 +7,12 @@
 #include <gtk/gtk.h>
 
 #include "desktop/InputRouter.h"
+#include "desktop/KeyboardRouter.h"
 #include "desktop/WindowRenderer.h"
 #include "platform/graphics/Cairo.h"
 
 namespace ui {
-class TextField;
+class View;
 class Window;
 }
 
@@ -19,10 +20,11 @@ namespace desktop {
 
 // A top-level GTK window that shows a window of the view tree: a drawing area the size of the
 // window in points (times the display's scale factor in pixels), not resizable, redrawn on GTK's
-// frame clock from what the view tree marked changed. The mouse, the wheel and typed text (through
-// GTK's input method, which delivers printable text only as committed text) reach the view tree
-// through an InputRouter. Closing the window from the desktop calls `onCloseRequest`; the GTK
-// window stays until the host goes. GTK must be initialised. Main thread only.
+// frame clock from what the view tree marked changed. The mouse and the wheel reach the view tree
+// through an InputRouter, the keyboard through a KeyboardRouter (typed text through GTK's input
+// method, which delivers printable text only as committed text). Closing the window from the
+// desktop, or with Ctrl+W or Ctrl+Q, calls `onCloseRequest`; the GTK window stays until the host
+// goes. GTK must be initialised. Main thread only.
 class WindowHost {
 public:
     static std::shared_ptr<WindowHost> create(std::shared_ptr<ui::Window> window, std::string_view title,
@@ -48,6 +50,7 @@ protected:
 
 private:
     void connectInput();
+    void requestClose();
     void windowChanged(const cg::Rect& damage);
     void followEditingField();
     void draw(cairo_t* cr);
@@ -70,11 +73,12 @@ private:
     std::function<void(const cg::Rect&)> m_onFrame;
     WindowRenderer m_renderer;
     InputRouter m_input;
+    KeyboardRouter m_keyboard;
 
     GtkWindow* m_gtkWindow = nullptr; // GTK's list of top-level windows owns it; destroyed with the host
     GtkWidget* m_canvas = nullptr;    // owned by m_gtkWindow
     cg::cairo::GObject<GtkIMContext> m_inputMethod;
-    std::weak_ptr<ui::TextField> m_editingField; // the field the input method last served
+    std::weak_ptr<ui::View> m_editingView; // the view the input method last served
     cg::Point m_pointer;                           // where the pointer was last seen, in points
     cg::Point m_dragStart;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +30,20 @@ namespace {
 // The application itself on the desktop, used with the mouse and the keyboard through X.
 class DesktopApplicationTest : public DesktopFixture {
 protected:
-    // Until the screen on top has settled (no transition runs) and the X server shows it.
+    // Until the screen on top has settled (no transition runs, no alert or sheet is still
+    // appearing) and the X server shows it.
     bool waitUntilSettledOnScreen()
     {
-        return waitFor([&] { return !window->isTransitionRunning(); }) && waitUntilScreenShowsWindow();
+        return waitFor([&] { return !window->isTransitionRunning() && !overlayAppearing(); }) && waitUntilScreenShowsWindow();
+    }
+
+    bool overlayAppearing() const
+    {
+        const auto& views = window->subviews();
+        return std::any_of(views.begin(), views.end(), [](const auto& view) {
+            auto overlay = std::dynamic_pointer_cast<ui::AlertViewOverlay>(view);
+            return overlay && overlay->isPresenting();
+        });
     }
 
     std::shared_ptr<ui::Button> button(std::string_view title)
@@ -108,6 +119,7 @@ TEST_F(DesktopApplicationTest, ATonesNameIsTypedIntoTheRenameAlert)
     ASSERT_TRUE(waitFor([&] { return driver->visibleAlert() != nullptr; }));
     auto titleField = driver->visibleAlert()->textFieldAtIndex(0);
     ASSERT_TRUE(waitFor([&] { return titleField->isEditing(); }));
+    ASSERT_TRUE(waitUntilSettledOnScreen());
     EXPECT_EQ(titleField->text(), "Song");
 
     for (int i = 0; i < 4; ++i)

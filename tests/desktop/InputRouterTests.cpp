@@ -105,28 +105,4 @@ TEST_F(InputRouterTest, ZoomPinchesTheZoomableViewAboutThePointer)
     EXPECT_DOUBLE_EQ(scene->zoomable->zoomScale(), 4) << "kept within its limits";
 }
 
-TEST_F(InputRouterTest, TypingGoesToTheEditingFieldOnly)
-{
-    EXPECT_FALSE(input->commitText("lost"));
-    EXPECT_FALSE(input->pressReturn());
-    EXPECT_FALSE(input->pressBackspace());
-    EXPECT_EQ(input->editingField(), nullptr);
-
-    input->pointerPressed({ 160, 435 });
-    input->pointerReleased({ 160, 435 });
-    ASSERT_EQ(input->editingField(), scene->field);
-    EXPECT_TRUE(input->commitText("Caf\u00e9"));
-    EXPECT_TRUE(input->commitText("s"));
-    EXPECT_TRUE(input->pressBackspace());
-    EXPECT_EQ(scene->field->text(), "Caf\u00e9");
-    EXPECT_TRUE(input->pressBackspace());
-    EXPECT_EQ(scene->field->text(), "Caf") << "a character, not a byte";
-    EXPECT_TRUE(input->pressReturn());
-    EXPECT_EQ(scene->events.back(), "return \"Caf\"");
-
-    scene->field->resignFirstResponder();
-    EXPECT_FALSE(input->commitText("after"));
-    EXPECT_EQ(scene->field->text(), "Caf");
-}
-
 }
