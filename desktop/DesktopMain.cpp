@@ -13,6 +13,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include "desktop/ApplicationIdentity.h"
 #include "desktop/LaunchOptions.h"
 #include "desktop/WindowHost.h"
 #include "platform/foundation/Clock.h"
@@ -27,8 +28,6 @@
 namespace desktop {
 
 namespace {
-
-constexpr const char* kWindowTitle = "Corvchime";
 
 void terminateApplication()
 {
@@ -82,7 +81,7 @@ private:
             ns::dispatchAsyncMain(terminateApplication);
             return;
         }
-        m_host = WindowHost::create(window, kWindowTitle, terminateApplication);
+        m_host = WindowHost::create(window, kApplicationName, terminateApplication);
         m_host->setOnFrame([this](const cg::Rect&) {
             if (m_firstFrameSeen)
                 return;
@@ -128,6 +127,7 @@ int runApplication(int argc, char** argv, std::string_view delegateClassName)
         fmt::print(stderr, "{}\n", noDisplayMessage(program));
         return 1;
     }
+    installApplicationIdentity();
     if (!ns::DeviceRoot::createStandardFolders()) {
         fmt::print(stderr, "{}: cannot create the device folders under {}\n", program, ns::DeviceRoot::root().string());
         return 1;

@@ -346,6 +346,43 @@ void drawCloseBox(cairo_t* cr, int w, int h)
     cairo_stroke(cr);
 }
 
+// The application's icon on the desktop: the launch screen's night sky and sound bars on a
+// rounded square, with a bell of the same light above them.
+void drawAppIcon(cairo_t* cr, int w, int h)
+{
+    const double size = std::min(w, h);
+    const double margin = size * 0.06;
+    roundedRectangle(cr, margin, margin, size - 2 * margin, size - 2 * margin, size * 0.2);
+    cg::cairo::Pattern sky(cairo_pattern_create_linear(0, margin, 0, size - margin));
+    addStop(sky.get(), 0, 0x1b2030);
+    addStop(sky.get(), 1, 0x313a58);
+    cairo_set_source(cr, sky.get());
+    cairo_fill_preserve(cr);
+    setColor(cr, 0xffffff, 0.12);
+    cairo_set_line_width(cr, size * 0.012);
+    cairo_stroke(cr);
+
+    const double mid = size * 0.64;
+    cg::cairo::Pattern bars(cairo_pattern_create_linear(0, mid - size * 0.2, 0, mid + size * 0.2));
+    addStop(bars.get(), 0, kSky);
+    addStop(bars.get(), 0.5, kTeal);
+    addStop(bars.get(), 1, kSky);
+    cairo_set_source(cr, bars.get());
+    drawBars(cr, size * 0.2, size * 0.6, mid, size * 0.17, size * 0.075, size * 0.045);
+    cairo_fill(cr);
+
+    // The bell: a dome flaring out to its lip, and its clapper.
+    const double cx = size / 2, top = size * 0.17, lip = size * 0.4, half = size * 0.15;
+    cairo_move_to(cr, cx - half, lip);
+    cairo_curve_to(cr, cx - half * 0.7, lip - size * 0.04, cx - half * 0.75, top, cx, top);
+    cairo_curve_to(cr, cx + half * 0.75, top, cx + half * 0.7, lip - size * 0.04, cx + half, lip);
+    cairo_close_path(cr);
+    setColor(cr, kAmber);
+    cairo_fill(cr);
+    cairo_arc(cr, cx, lip + size * 0.035, size * 0.03, 0, 2 * pi);
+    cairo_fill(cr);
+}
+
 }
 
 const std::vector<Artwork>& allArtwork()
@@ -371,6 +408,14 @@ const std::vector<Artwork>& allArtwork()
         { "toolbar_light_forward_disabled.png", 28, 28, drawForwardDisabled },
         { "Default.png", 320, 568, drawLaunchScreen },
         { "closebox.png", 30, 30, drawCloseBox },
+        // The desktop's icon theme finds these, at the sizes a window manager asks for, once the
+        // bundle's "icons" folder is one of its places.
+        { "icons/hicolor/16x16/apps/corvchime.png", 16, 16, drawAppIcon },
+        { "icons/hicolor/32x32/apps/corvchime.png", 32, 32, drawAppIcon },
+        { "icons/hicolor/48x48/apps/corvchime.png", 48, 48, drawAppIcon },
+        { "icons/hicolor/64x64/apps/corvchime.png", 64, 64, drawAppIcon },
+        { "icons/hicolor/128x128/apps/corvchime.png", 128, 128, drawAppIcon },
+        { "icons/hicolor/256x256/apps/corvchime.png", 256, 256, drawAppIcon },
     };
     return list;
 }

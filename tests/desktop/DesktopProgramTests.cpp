@@ -14,6 +14,7 @@
 
 #include "XSession.h"
 #include "XvfbServer.h"
+#include "platform/graphics/Image.h"
 #include "support/MainLoopFixture.h"
 
 extern char** environ;
@@ -204,6 +205,17 @@ TEST_F(DesktopProgramTest, TheRunCommandOpensTheWindowOnTheFoldersItIsGivenAndCl
     ASSERT_TRUE(size);
     EXPECT_EQ(size->first % 320, 0);
     EXPECT_EQ(size->second / (size->first / 320), 568);
+    // The application's name and icon: a bell over sound bars on a dark rounded square.
+    EXPECT_EQ(x.title(*window), "Corvchime");
+    auto icon = x.icon(*window);
+    ASSERT_TRUE(icon) << "the window has no icon";
+    EXPECT_GE(icon->pixelWidth(), 32);
+    EXPECT_EQ(icon->colorAtPixel(0, 0).alphaComponent(), 0) << "a rounded corner";
+    const auto bell = icon->colorAtPixel(icon->pixelWidth() / 2, icon->pixelHeight() * 3 / 10);
+    EXPECT_GT(bell.redComponent(), 0.8);
+    EXPECT_LT(bell.blueComponent(), 0.3);
+    const auto sky = icon->colorAtPixel(icon->pixelWidth() / 8, icon->pixelHeight() / 2);
+    EXPECT_LT(sky.redComponent() + sky.greenComponent() + sky.blueComponent(), 1.0) << "the night sky";
 
     x.requestClose(*window);
     ASSERT_TRUE(waitForEnd(run));

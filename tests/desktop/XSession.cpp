@@ -55,7 +55,6 @@ void XSession::flush()
 std::optional<XSession::WindowId> XSession::findWindow(std::string_view title)
 {
     const Window root = DefaultRootWindow(m_display);
-    const Atom netName = XInternAtom(m_display, "_NET_WM_NAME", False);
     // The top-level windows: children of the root, or their children under a reparenting manager.
     std::vector<Window> candidates;
     Window rootReturn = 0, parent = 0;
@@ -76,13 +75,46 @@ std::optional<XSession::WindowId> XSession::findWindow(std::string_view title)
     if (children)
         XFree(children);
     for (Window window : candidates) {
-        auto name = textProperty(m_display, window, netName);
-        if (!name)
-            name = textProperty(m_display, window, XA_WM_NAME);
-        if (name && *name == title && isViewable(window))
+        if (this->title(window) == title && isViewable(window))
             return window;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> XSession::title(WindowId window)
+{
+    if (auto name = textProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False)))
+        return name;
+    return textProperty(m_display, window, XA_WM_NAME);
+}
+
+cg::ImagePtr XSession::icon(WindowId window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(m_display, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(m_display, window, property, 0, 1L << 24, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) != Success || !data)
+        return nullptr;
+    // Icons one after the other: width, height, then the pixels as ARGB, each in a long.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    cg::ImagePtr largest;
+    for (unsigned long at = 0; at + 2 <= count;) {
+        const unsigned long width = values[at], height = values[at + 1];
+        if (width == 0 || height == 0 || at + 2 + width * height > count)
+            break;
+        if (!largest || static_cast<unsigned long>(largest->pixelWidth()) < width) {
+            std::vector<std::uint32_t> pixels(width * height);
+            for (unsigned long i = 0; i < width * height; ++i)
+                pixels[i] = static_cast<std::uint32_t>(values[at + 2 + i]);
+            largest = cg::Image::imageWithPixels(static_cast<int>(width), static_cast<int>(height), std::move(pixels));
+        }
+        at += 2 + width * height;
+    }
+    XFree(data);
+    return largest;
 }
 
 bool XSession::isViewable(WindowId window)

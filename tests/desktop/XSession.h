@@ -34,6 +34,10 @@ public:
 
     // What the screen shows of the window now.
     cg::ImagePtr capture(WindowId window);
+    // The window's title (_NET_WM_NAME, else WM_NAME).
+    std::optional<std::string> title(WindowId window);
+    // The largest of the icons the window gives the window manager (_NET_WM_ICON); none if none.
+    cg::ImagePtr icon(WindowId window);
 
     // Gives the window the keyboard, as a window manager would on a click.
     void focus(WindowId window);
