@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,29 +29,6 @@ namespace {
 // The application itself on the desktop, used with the mouse and the keyboard through X.
 class DesktopApplicationTest : public DesktopFixture {
 protected:
-    // Until the screen on top has settled (no transition runs, no alert or sheet is still
-    // appearing) and the X server shows it.
-    bool waitUntilSettledOnScreen()
-    {
-        return waitFor([&] { return !window->isTransitionRunning() && !overlayAppearing(); }) && waitUntilScreenShowsWindow();
-    }
-
-    bool overlayAppearing() const
-    {
-        const auto& views = window->subviews();
-        return std::any_of(views.begin(), views.end(), [](const auto& view) {
-            auto overlay = std::dynamic_pointer_cast<ui::AlertViewOverlay>(view);
-            return overlay && overlay->isPresenting();
-        });
-    }
-
-    std::shared_ptr<ui::Button> button(std::string_view title)
-    {
-        auto found = driver->findButton(title);
-        EXPECT_TRUE(found) << "no button \"" << title << "\" on screen";
-        return found;
-    }
-
     static bool exists(std::string_view devicePath) { return std::filesystem::exists(hostPath(std::string(devicePath))); }
 };
 

@@ -1,9 +1,12 @@
 #include "DesktopFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "XvfbServer.h"
+#include "desktop/ApplicationIdentity.h"
+#include "platform/uikit/AlertViewOverlay.h"
 #include "platform/foundation/Clock.h"
 #include "platform/graphics/Image.h"
 
@@ -70,14 +73,14 @@ void DesktopFixture::show(const std::shared_ptr<ui::Window>& shown)
 {
     ASSERT_TRUE(shown);
     window = shown;
-    host = desktop::WindowHost::create(window, kTitle, [this] {
+    host = desktop::WindowHost::create(window, desktop::kApplicationName, [this] {
         ++closeRequests;
         ui::Application::sharedApplication()->terminate();
     });
     host->setOnFrame([this](const cg::Rect& area) { redrawn.push_back(area); });
     host->present();
     ASSERT_TRUE(waitFor([&] {
-        auto found = x->findWindow(kTitle);
+        auto found = x->findWindow(desktop::kApplicationName);
         if (found)
             xWindow = *found;
         return found && !redrawn.empty();
@@ -118,6 +121,27 @@ double DesktopFixture::mismatchWithWindow()
 bool DesktopFixture::waitUntilScreenShowsWindow()
 {
     return waitFor([&] { return mismatchWithWindow() < kShownMismatch; });
+}
+
+bool DesktopFixture::waitUntilSettledOnScreen()
+{
+    return waitFor([&] { return !window->isTransitionRunning() && !overlayAppearing(); }) && waitUntilScreenShowsWindow();
+}
+
+bool DesktopFixture::overlayAppearing() const
+{
+    const auto& views = window->subviews();
+    return std::any_of(views.begin(), views.end(), [](const auto& view) {
+        auto overlay = std::dynamic_pointer_cast<ui::AlertViewOverlay>(view);
+        return overlay && overlay->isPresenting();
+    });
+}
+
+std::shared_ptr<ui::Button> DesktopFixture::button(std::string_view title)
+{
+    auto found = driver->findButton(title);
+    EXPECT_TRUE(found) << "no button \"" << title << "\" on screen";
+    return found;
 }
 
 cg::Point DesktopFixture::toPixels(cg::Point point) const

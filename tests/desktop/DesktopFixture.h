@@ -8,6 +8,7 @@
 #include "desktop/WindowHost.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Rect.h"
+#include "platform/uikit/Button.h"
 
 // A window of the view tree on a real X display (XvfbServer), shown by the desktop's WindowHost
 // and used through the X server as a person would: clicks, drags, the wheel, the keyboard, and
@@ -18,7 +19,6 @@
 class DesktopFixture : public AppFixture {
 protected:
     static constexpr double kPatience = 60.0;
-    static constexpr const char* kTitle = "Corvchime";
 
     void SetUp() override;
     void TearDown() override;
@@ -33,6 +33,12 @@ protected:
     bool waitFor(const std::function<bool()>& condition);
     // Until the X server shows what the view tree draws now.
     bool waitUntilScreenShowsWindow();
+    // Until the screen on top has settled (no transition runs, no alert or sheet is still
+    // appearing) and the X server shows it.
+    bool waitUntilSettledOnScreen();
+    bool overlayAppearing() const;
+    // The button on screen with that title (a failure when there is none).
+    std::shared_ptr<ui::Button> button(std::string_view title);
     cg::ImagePtr screenshot() { return x->capture(xWindow); }
     // The share of pixels of the screenshot that differ from the view tree's own drawing.
     double mismatchWithWindow();

@@ -219,20 +219,24 @@ void XSession::wheel(WindowId window, cg::Point point, int notches, bool control
     flush();
 }
 
-void XSession::tapKey(unsigned long keysym)
+void XSession::tapKey(unsigned long keysym, unsigned modifiers)
 {
     const KeyCode code = XKeysymToKeycode(m_display, keysym);
     if (!code)
         return;
     // The keysym at the second level of its key needs Shift.
     const bool shifted = XkbKeycodeToKeysym(m_display, code, 0, 0) != keysym && XkbKeycodeToKeysym(m_display, code, 0, 1) == keysym;
-    const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
-    if (shifted)
-        XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+    std::vector<KeyCode> held;
+    if (modifiers & Control)
+        held.push_back(XKeysymToKeycode(m_display, XK_Control_L));
+    if (shifted || (modifiers & Shift))
+        held.push_back(XKeysymToKeycode(m_display, XK_Shift_L));
+    for (KeyCode modifier : held)
+        XTestFakeKeyEvent(m_display, modifier, True, CurrentTime);
     XTestFakeKeyEvent(m_display, code, True, CurrentTime);
     XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-    if (shifted)
-        XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
     flush();
 }
 
@@ -243,9 +247,9 @@ void XSession::type(std::string_view text)
         tapKey(static_cast<unsigned char>(c));
 }
 
-void XSession::pressKey(const char* keysymName)
+void XSession::pressKey(const char* keysymName, unsigned modifiers)
 {
-    tapKey(XStringToKeysym(keysymName));
+    tapKey(XStringToKeysym(keysymName), modifiers);
 }
 
 void XSession::requestClose(WindowId window)

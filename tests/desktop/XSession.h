@@ -53,14 +53,20 @@ public:
 
     // Typing: each character of printable ASCII text, with Shift where the keyboard needs it.
     void type(std::string_view text);
-    // A key by its X keysym name ("Return", "BackSpace").
-    void pressKey(const char* keysymName);
+    // Modifier keys held while a key is pressed.
+    enum Modifiers : unsigned {
+        NoModifiers = 0,
+        Shift = 1,
+        Control = 2,
+    };
+    // A key by its X keysym name ("Return", "BackSpace", "a"), the modifiers held meanwhile.
+    void pressKey(const char* keysymName, unsigned modifiers = NoModifiers);
 
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     void requestClose(WindowId window);
 
 private:
-    void tapKey(unsigned long keysym);
+    void tapKey(unsigned long keysym, unsigned modifiers = NoModifiers);
     cg::Point toRoot(WindowId window, cg::Point point);
     void flush();
 
