@@ -539,7 +539,8 @@ void TextField::drawRect(cg::Context& context, const cg::Rect&)
         scrollToCaret(layout, textRect);
         const cg::Point origin = editingTextOrigin(layout, textRect);
         auto clip = context.saveScope();
-        context.clipToRect(textRect.insetBy(-kCaretRoom, 0));
+        // Room for the caret at either end.
+        context.clipToRect({ textRect.minX() - 1, textRect.minY(), textRect.width() + 1 + kCaretRoom, textRect.height() });
         if (shown.empty() && !m_placeholder.empty()) {
             context.setFillColor(cg::Color::white(0.7));
             context.drawText(m_placeholder, line, { m_font, cg::LineBreakMode::TruncateTail, graphicsAlignment(m_textAlignment), 1 });

@@ -83,6 +83,7 @@ void TextInput::drawSelectionAndCaret(cg::Context& context, const cg::TextLayout
         context.setFillColor(tint.colorWithAlphaComponent(kSelectionAlpha));
         for (const cg::Rect& rect : layout.selectionRects(position(range.location), position(range.location + range.length)))
             context.fillRect(rect.offsetBy(origin.x, origin.y));
+        return;
     }
     const cg::Rect caret = layout.caretRect(position(buffer.caret()));
     context.setFillColor(tint);

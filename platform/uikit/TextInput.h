@@ -60,9 +60,9 @@ protected:
 
     void replaceText(ns::Range range, std::string_view replacement);
 
-    // Draws the selection (in a tint of `tint`) and the caret of `buffer` over a laid-out text
-    // whose box has its top left at `origin`; `toLayout` maps the buffer's positions into the
-    // layout's text (a field that shows a dot per character).
+    // Draws the selection (in a tint of `tint`), or the caret when nothing is selected, over a
+    // laid-out text whose box has its top left at `origin`; `toLayout` maps the buffer's
+    // positions into the layout's text (a field that shows a dot per character).
     static void drawSelectionAndCaret(cg::Context& context, const cg::TextLayout& layout, cg::Point origin, const TextBuffer& buffer,
         const cg::Color& tint, std::size_t (*toLayout)(const std::string&, std::size_t) = nullptr);
 };
