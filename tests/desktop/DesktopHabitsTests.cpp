@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -103,10 +104,9 @@ protected:
     }
 };
 
-TEST_F(DesktopHabitsTest, TheStatusBarStandsOutOnTheWhiteToneLibraryAndOnTheDarkEditor)
+TEST_F(DesktopHabitsTest, TheStatusBarStandsOutOnTheWhiteToneLibraryAndTheMailComposerOverIt)
 {
     addTone("Band - Song");
-    addSong("lark.mp3", "Morning", "Lark");
     openToneLibrary();
     EXPECT_GE(statusBarContrast(), 4.5) << "dark text on the light bar";
 
@@ -114,28 +114,41 @@ TEST_F(DesktopHabitsTest, TheStatusBarStandsOutOnTheWhiteToneLibraryAndOnTheDark
     ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<mf::MailComposeViewController>(driver->presentedScreen()) != nullptr; }));
     ASSERT_TRUE(waitUntilSettledOnScreen());
     EXPECT_GE(statusBarContrast(), 4.5) << "on the mail composer presented over it";
-    click(button("Cancel"));
-    ASSERT_TRUE(waitFor([&] { return !driver->presentedScreen(); }));
-    ASSERT_TRUE(waitUntilSettledOnScreen());
-    click(button("Back"));
+}
 
-    ASSERT_TRUE(waitFor([&] { return driver->findButton("Make a Ringtone") != nullptr; }));
+// The README's picture of the editor is this test's screenshot: scripts/screenshot-editor
+// names the file to write in CORVCHIME_SCREENSHOT.
+TEST_F(DesktopHabitsTest, TheEditorAsTheReadmeShowsItHasALightStatusBarOnItsDarkScreen)
+{
+    fixtures::ToneSpec spec;
+    spec.duration = 24.0;
+    spec.title = "Morning Song";
+    spec.artist = "The Larks";
+    ASSERT_TRUE(fixtures::makeTone(root() / "host-music" / "lark.mp3", spec));
+    launchAndShow();
     ASSERT_TRUE(waitUntilSettledOnScreen());
     click(button("Make a Ringtone"));
     ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }));
     ASSERT_TRUE(waitUntilSettledOnScreen());
     click(button("iPod Library"));
-    ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<mp::MediaPickerController>(driver->presentedScreen()) && driver->findByText("Morning"); }));
+    ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<mp::MediaPickerController>(driver->presentedScreen()) && driver->findByText("Morning Song"); }));
     ASSERT_TRUE(waitUntilSettledOnScreen());
-    EXPECT_GE(statusBarContrast(), 4.5) << "on the white media picker";
-    click(driver->findByText("Morning"));
+    EXPECT_GE(statusBarContrast(), 4.5) << "dark text on the white media picker";
+
+    click(driver->findByText("Morning Song"));
+    std::shared_ptr<CHMMakerViewController> editor;
     ASSERT_TRUE(waitFor([&] {
-        auto editor = driver->topScreenAs<CHMMakerViewController>();
-        return editor && !driver->presentedScreen() && editor->player() && editor->player()->status() == av::PlayerStatus::ReadyToPlay;
+        editor = driver->topScreenAs<CHMMakerViewController>();
+        return editor && !driver->presentedScreen() && editor->player() && editor->player()->status() == av::PlayerStatus::ReadyToPlay
+            && editor->playbackEndTime() > 0;
     }));
     ASSERT_TRUE(waitUntilSettledOnScreen());
-    EXPECT_GE(statusBarContrast(), 4.5) << "light text on the dark editor";
     EXPECT_EQ(window->statusBarStyle(), ui::StatusBarStyleLightContent);
+    EXPECT_GE(statusBarContrast(), 4.5) << "light text on the dark editor";
+
+    if (const char* file = std::getenv("CORVCHIME_SCREENSHOT"); file && *file) {
+        ASSERT_TRUE(screenshot()->writePNG(file)) << file;
+    }
 }
 
 TEST_F(DesktopHabitsTest, TheRenameAlertTakesTheKeysOfADesktopDialog)
