@@ -292,4 +292,15 @@ TEST_F(DesktopHabitsTest, ADoubleClickOnMakeARingtoneLeavesTheSheetUpAndEscapeCa
     EXPECT_TRUE(driver->findButton("Make a Ringtone")) << "the launch screen again";
 }
 
+TEST_F(DesktopHabitsTest, CtrlWAndCtrlQCloseTheWindowAsItsCloseButtonDoes)
+{
+    launchAndShow();
+    ASSERT_TRUE(waitUntilSettledOnScreen());
+    key("w", XSession::Control);
+    ASSERT_TRUE(waitFor([&] { return closeRequests == 1; }));
+    EXPECT_FALSE(ui::Application::sharedApplication()->isLaunched()) << "the application has ended";
+    key("q", XSession::Control);
+    ASSERT_TRUE(waitFor([&] { return closeRequests == 2; }));
+}
+
 }
