@@ -80,18 +80,7 @@ TEST_F(DesktopApplicationTest, ATonesNameIsTypedIntoTheRenameAlert)
     click(button("My Tones"));
     ASSERT_TRUE(waitFor([&] { return driver->topScreenAs<CHMToneManagerTableViewController>() != nullptr; }));
     ASSERT_TRUE(waitUntilSettledOnScreen());
-    auto row = driver->findByText("Band - Song");
-    ASSERT_TRUE(row);
-
-    // A swipe to the left with the mouse uncovers the row's buttons.
-    const cg::Point rowCenter = centerOf(row);
-    drag({ rowCenter.x + 60, rowCenter.y }, { rowCenter.x - 120, rowCenter.y });
-    ASSERT_TRUE(waitFor([&] { return driver->findButton("More") != nullptr; }));
-    ASSERT_TRUE(waitUntilSettledOnScreen());
-    click(button("More"));
-    ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }));
-    ASSERT_TRUE(waitUntilSettledOnScreen());
-    click(button("Rename"));
+    ASSERT_TRUE(chooseRowAction(driver->findByText("Band - Song"), "Rename"));
     ASSERT_TRUE(waitFor([&] { return driver->visibleAlert() != nullptr; }));
     auto titleField = driver->visibleAlert()->textFieldAtIndex(0);
     ASSERT_TRUE(waitFor([&] { return titleField->isEditing(); }));

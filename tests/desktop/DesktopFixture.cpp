@@ -144,6 +144,24 @@ std::shared_ptr<ui::Button> DesktopFixture::button(std::string_view title)
     return found;
 }
 
+bool DesktopFixture::chooseRowAction(const std::shared_ptr<ui::View>& row, std::string_view title)
+{
+    if (!row)
+        return false;
+    const cg::Point rowCenter = centerOf(row);
+    drag({ rowCenter.x + 60, rowCenter.y }, { rowCenter.x - 120, rowCenter.y });
+    if (!waitFor([&] { return driver->findButton("More") != nullptr; }) || !waitUntilSettledOnScreen())
+        return false;
+    click(button("More"));
+    if (!waitFor([&] { return driver->visibleSheet() != nullptr; }) || !waitUntilSettledOnScreen())
+        return false;
+    auto chosen = button(title);
+    if (!chosen)
+        return false;
+    click(chosen);
+    return true;
+}
+
 cg::Point DesktopFixture::toPixels(cg::Point point) const
 {
     const double scale = host->renderer().scale();

@@ -39,6 +39,9 @@ protected:
     bool overlayAppearing() const;
     // The button on screen with that title (a failure when there is none).
     std::shared_ptr<ui::Button> button(std::string_view title);
+    // A row's action: a swipe to the left with the mouse uncovers the row's buttons, "More" opens
+    // its sheet, and the sheet's button with the title is clicked. False when a step failed.
+    bool chooseRowAction(const std::shared_ptr<ui::View>& row, std::string_view title);
     cg::ImagePtr screenshot() { return x->capture(xWindow); }
     // The share of pixels of the screenshot that differ from the view tree's own drawing.
     double mismatchWithWindow();

@@ -73,20 +73,7 @@ protected:
         ASSERT_TRUE(waitUntilSettledOnScreen());
     }
 
-    void chooseFromMoreSheet(std::string_view title)
-    {
-        auto row = driver->find<ui::TableViewCell>();
-        ASSERT_TRUE(row);
-        // A swipe to the left with the mouse uncovers the row's buttons.
-        const cg::Point rowCenter = centerOf(row);
-        drag({ rowCenter.x + 60, rowCenter.y }, { rowCenter.x - 120, rowCenter.y });
-        ASSERT_TRUE(waitFor([&] { return driver->findButton("More") != nullptr; }));
-        ASSERT_TRUE(waitUntilSettledOnScreen());
-        click(button("More"));
-        ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }));
-        ASSERT_TRUE(waitUntilSettledOnScreen());
-        click(button(title));
-    }
+    void chooseFromMoreSheet(std::string_view title) { ASSERT_TRUE(chooseRowAction(driver->find<ui::TableViewCell>(), title)); }
 
     std::shared_ptr<ui::AlertView> openRenameAlert()
     {
