@@ -128,21 +128,9 @@ TEST_F(DesktopApplicationTest, ASongIsPickedTrimmedHeardAndSavedAsATone)
     ASSERT_TRUE(fixtures::makeTone(root() / "host-music" / "lark.mp3", spec));
     launchAndShow();
 
-    click(button("Make a Ringtone"));
-    ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }));
-    ASSERT_TRUE(waitUntilSettledOnScreen());
-    click(button("iPod Library"));
-    ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<mp::MediaPickerController>(driver->presentedScreen()) && driver->findByText("Morning"); }));
-    ASSERT_TRUE(waitUntilSettledOnScreen());
-    click(driver->findByText("Morning"));
-
-    std::shared_ptr<CHMMakerViewController> editor;
-    ASSERT_TRUE(waitFor([&] {
-        editor = driver->topScreenAs<CHMMakerViewController>();
-        return editor && !driver->presentedScreen() && editor->player() && editor->player()->status() == av::PlayerStatus::ReadyToPlay
-            && editor->playbackEndTime() > 0;
-    }));
-    ASSERT_TRUE(waitUntilSettledOnScreen());
+    ASSERT_TRUE(openMediaPicker("Morning"));
+    auto editor = pickSong("Morning");
+    ASSERT_TRUE(editor);
     const double shownLength = editor->playbackEndTime() - editor->playbackStartTime();
 
     // The wheel over the strip moves the selection along the song.

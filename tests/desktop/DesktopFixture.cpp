@@ -6,6 +6,8 @@
 
 #include "XvfbServer.h"
 #include "desktop/ApplicationIdentity.h"
+#include "platform/media/Player.h"
+#include "platform/mediaplayer/MediaPickerController.h"
 #include "platform/uikit/AlertViewOverlay.h"
 #include "platform/foundation/Clock.h"
 #include "platform/graphics/Image.h"
@@ -160,6 +162,37 @@ bool DesktopFixture::chooseRowAction(const std::shared_ptr<ui::View>& row, std::
         return false;
     click(chosen);
     return true;
+}
+
+bool DesktopFixture::openMediaPicker(std::string_view songTitle)
+{
+    auto start = button("Make a Ringtone");
+    if (!start)
+        return false;
+    click(start);
+    if (!waitFor([&] { return driver->visibleSheet() != nullptr; }) || !waitUntilSettledOnScreen())
+        return false;
+    auto library = button("iPod Library");
+    if (!library)
+        return false;
+    click(library);
+    return waitFor([&] { return std::dynamic_pointer_cast<mp::MediaPickerController>(driver->presentedScreen()) && driver->findByText(songTitle); })
+        && waitUntilSettledOnScreen();
+}
+
+std::shared_ptr<CHMMakerViewController> DesktopFixture::pickSong(std::string_view songTitle)
+{
+    auto song = driver->findByText(songTitle);
+    if (!song)
+        return nullptr;
+    click(song);
+    std::shared_ptr<CHMMakerViewController> editor;
+    const bool ready = waitFor([&] {
+        editor = driver->topScreenAs<CHMMakerViewController>();
+        return editor && !driver->presentedScreen() && editor->player() && editor->player()->status() == av::PlayerStatus::ReadyToPlay
+            && editor->playbackEndTime() > 0;
+    });
+    return ready && waitUntilSettledOnScreen() ? editor : nullptr;
 }
 
 cg::Point DesktopFixture::toPixels(cg::Point point) const

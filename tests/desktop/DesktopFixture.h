@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "XSession.h"
+#include "Editor/CHMMakerViewController.h"
 #include "app/AppFixture.h"
 #include "desktop/WindowHost.h"
 #include "platform/graphics/Color.h"
@@ -42,6 +43,12 @@ protected:
     // A row's action: a swipe to the left with the mouse uncovers the row's buttons, "More" opens
     // its sheet, and the sheet's button with the title is clicked. False when a step failed.
     bool chooseRowAction(const std::shared_ptr<ui::View>& row, std::string_view title);
+    // From the launch screen, "Make a Ringtone" and then "iPod Library": true once the media
+    // picker lists the song and shows on the screen.
+    bool openMediaPicker(std::string_view songTitle);
+    // The song clicked in the media picker: the editor, once it shows with its player ready;
+    // none when it does not come.
+    std::shared_ptr<CHMMakerViewController> pickSong(std::string_view songTitle);
     cg::ImagePtr screenshot() { return x->capture(xWindow); }
     // The share of pixels of the screenshot that differ from the view tree's own drawing.
     double mismatchWithWindow();

@@ -114,22 +114,9 @@ TEST_F(DesktopHabitsTest, TheEditorAsTheReadmeShowsItHasALightStatusBarOnItsDark
     ASSERT_TRUE(fixtures::makeTone(root() / "host-music" / "lark.mp3", spec));
     launchAndShow();
     ASSERT_TRUE(waitUntilSettledOnScreen());
-    click(button("Make a Ringtone"));
-    ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }));
-    ASSERT_TRUE(waitUntilSettledOnScreen());
-    click(button("iPod Library"));
-    ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<mp::MediaPickerController>(driver->presentedScreen()) && driver->findByText("Morning Song"); }));
-    ASSERT_TRUE(waitUntilSettledOnScreen());
+    ASSERT_TRUE(openMediaPicker("Morning Song"));
     EXPECT_GE(statusBarContrast(), 4.5) << "dark text on the white media picker";
-
-    click(driver->findByText("Morning Song"));
-    std::shared_ptr<CHMMakerViewController> editor;
-    ASSERT_TRUE(waitFor([&] {
-        editor = driver->topScreenAs<CHMMakerViewController>();
-        return editor && !driver->presentedScreen() && editor->player() && editor->player()->status() == av::PlayerStatus::ReadyToPlay
-            && editor->playbackEndTime() > 0;
-    }));
-    ASSERT_TRUE(waitUntilSettledOnScreen());
+    ASSERT_TRUE(pickSong("Morning Song"));
     EXPECT_EQ(window->statusBarStyle(), ui::StatusBarStyleLightContent);
     EXPECT_GE(statusBarContrast(), 4.5) << "light text on the dark editor";
 
