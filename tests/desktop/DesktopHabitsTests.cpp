@@ -131,6 +131,7 @@ TEST_F(DesktopHabitsTest, TheRenameAlertTakesTheKeysOfADesktopDialog)
     openToneLibrary();
     auto alert = openRenameAlert();
     ASSERT_TRUE(alert);
+    EXPECT_GE(statusBarContrast(), 4.5) << "dark text on the bar dimmed by the alert";
     auto title = alert->textFieldAtIndex(0);
     auto artist = alert->textFieldAtIndex(1);
     ASSERT_TRUE(waitUntilEditing(title));
@@ -254,6 +255,10 @@ TEST_F(DesktopHabitsTest, ADoubleClickOnMakeARingtoneLeavesTheSheetUpAndEscapeCa
     ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }));
     auto sheet = driver->visibleSheet();
     ASSERT_TRUE(waitUntilSettledOnScreen());
+    // The second click fell where the sheet's "Web" row now lies.
+    auto web = button("Web");
+    ASSERT_TRUE(web);
+    EXPECT_TRUE(web->convertRectToView(web->bounds(), nullptr).containsPoint(centerOf(start)));
     // Long after a double click's second click would have landed.
     const double until = ns::Clock::realNow() + 0.5;
     ASSERT_TRUE(waitFor([&] { return ns::Clock::realNow() >= until; }));
