@@ -4,28 +4,17 @@
 
 #include "InputScene.h"
 #include "desktop/InputRouter.h"
-#include "uikit/WindowFixture.h"
 
 namespace {
 
-class InputRouterTest : public WindowFixture {
+class InputRouterTest : public InputSceneFixture {
 protected:
     void SetUp() override
     {
-        WindowFixture::SetUp();
-        scene = std::make_unique<InputScene>(window);
-        window->makeKeyAndVisible();
-        runPass();
+        InputSceneFixture::SetUp();
         input = std::make_unique<desktop::InputRouter>(window);
     }
 
-    void TearDown() override
-    {
-        scene.reset();
-        WindowFixture::TearDown();
-    }
-
-    std::unique_ptr<InputScene> scene;
     std::unique_ptr<desktop::InputRouter> input;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
+#include "uikit/WindowFixture.h"
 
 // A screen with one of each thing a desktop user reaches with the mouse and the keyboard, laid
 // out top to bottom: a touch pad, a scroll view that scrolls down, a strip that scrolls sideways,
@@ -118,4 +119,24 @@ public:
     std::shared_ptr<ui::ScrollView> zoomable;
     std::shared_ptr<ui::TextField> field;
     std::shared_ptr<ui::View> panel;
+};
+
+// The scene in a key window, laid out and drawn once.
+class InputSceneFixture : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        scene = std::make_unique<InputScene>(window);
+        window->makeKeyAndVisible();
+        runPass();
+    }
+
+    void TearDown() override
+    {
+        scene.reset();
+        WindowFixture::TearDown();
+    }
+
+    std::unique_ptr<InputScene> scene;
 };

@@ -2,30 +2,24 @@
 
 #include "InputScene.h"
 #include "desktop/KeyboardRouter.h"
-#include "uikit/WindowFixture.h"
 
 namespace {
 
 // The keyboard without a display: keys and committed text, no clipboard.
-class KeyboardRouterTest : public WindowFixture {
+class KeyboardRouterTest : public InputSceneFixture {
 protected:
     void SetUp() override
     {
-        WindowFixture::SetUp();
-        scene = std::make_unique<InputScene>(window);
-        window->makeKeyAndVisible();
-        runPass();
+        InputSceneFixture::SetUp();
         keyboard = std::make_unique<desktop::KeyboardRouter>(window, nullptr, [this] { ++closeRequests; });
     }
 
     void TearDown() override
     {
         keyboard.reset();
-        scene.reset();
-        WindowFixture::TearDown();
+        InputSceneFixture::TearDown();
     }
 
-    std::unique_ptr<InputScene> scene;
     std::unique_ptr<desktop::KeyboardRouter> keyboard;
     int closeRequests = 0;
 };

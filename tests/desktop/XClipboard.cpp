@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-
-
 namespace {
 
 Atom atom(Display* display, const char* name)
