@@ -43,6 +43,8 @@ public:
         std::optional<std::filesystem::path> bundleFolder = std::nullopt);
 
     std::string className() const override { return "CHMLaunchViewController"; }
+    // The screen is a night sky: dark text in the status bar would vanish into it.
+    ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyleLightContent; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

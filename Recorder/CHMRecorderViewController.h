@@ -38,6 +38,8 @@ public:
     static void registerRecorderRoute();
 
     std::string className() const override { return "CHMRecorderViewController"; }
+    // The screen is as dark as the launch screen: dark text in the status bar would vanish into it.
+    ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyleLightContent; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -114,6 +114,7 @@ TEST_F(DesktopHabitsTest, TheEditorAsTheReadmeShowsItHasALightStatusBarOnItsDark
     ASSERT_TRUE(fixtures::makeTone(root() / "host-music" / "lark.mp3", spec));
     launchAndShow();
     ASSERT_TRUE(waitUntilSettledOnScreen());
+    EXPECT_GE(statusBarContrast(), 4.5) << "light text on the dark launch screen";
     ASSERT_TRUE(openMediaPicker("Morning Song"));
     EXPECT_GE(statusBarContrast(), 4.5) << "dark text on the white media picker";
     ASSERT_TRUE(pickSong("Morning Song"));

@@ -87,6 +87,7 @@ TEST_F(CHMRecorderViewControllerTest, TheScreenShowsItsBarAndAHiddenOverlayOverI
     EXPECT_EQ(hud->title(), "");
     EXPECT_EQ(hud->delegate(), recorder);
     EXPECT_FALSE(driver->isVisible(hud));
+    EXPECT_EQ(window->statusBarStyle(), ui::StatusBarStyleLightContent) << "light text on the dark screen";
 }
 
 TEST_F(CHMRecorderViewControllerTest, ASavedRecordingBecomesAToneAndOpensInTheEditorWithTheTextsAsTyped)
