@@ -97,7 +97,9 @@ Data::Data(std::shared_ptr<const Storage> storage)
 
 std::optional<Data> Data::dataWithContentsOfFile(const std::filesystem::path& hostPath)
 {
-    FileDescriptor fd(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever. The type is checked on
+    // what was opened, so nothing can be swapped in between.
+    FileDescriptor fd(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return std::nullopt;
     struct stat info {};

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "support/DeviceRootFixture.h"
+#include "support/FifoGuard.h"
 #include "platform/foundation/Data.h"
 
 namespace {
@@ -63,6 +64,15 @@ TEST_F(DataTests, NoDataForFoldersOrMissingFiles)
     makeFolder("/tmp/folder");
     EXPECT_FALSE(ns::Data::dataWithContentsOfFile(host("/tmp/folder")));
     EXPECT_FALSE(ns::Data::dataWithContentsOfFile(host("/tmp/missing")));
+}
+
+TEST_F(DataTests, AFifoGivesNoDataWithoutWaitingForAWriter)
+{
+    fixtures::FifoGuard fifo(host("/tmp/fifo"), 1.0);
+    ASSERT_TRUE(fifo.made());
+    EXPECT_FALSE(ns::Data::dataWithContentsOfFile(host("/tmp/fifo")));
+    fifo.done();
+    EXPECT_FALSE(fifo.hadToRelease()) << "the read waited for a writer";
 }
 
 }

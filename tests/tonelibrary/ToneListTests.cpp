@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "ToneLibraryFixture.h"
+#include "support/FifoGuard.h"
 
 namespace {
 
@@ -109,6 +110,19 @@ TEST_F(ToneLibraryFixture, AFileThatIsNoAudioIsListedByItsName)
             EXPECT_TRUE(tone->duration());
         }
     }
+}
+
+TEST_F(ToneLibraryFixture, AFifoInPlaceOfTheRegistryListsAtOnce)
+{
+    addTone("Chime.m4r");
+    fixtures::FifoGuard registry(hostPath(CHMToneManagerTableViewController::kToneRegistryPath), 1.0);
+    ASSERT_TRUE(registry.made());
+    auto screen = CHMToneManagerTableViewController::initWithStyle(ui::TableViewStylePlain);
+    screen->reloadTableData();
+    registry.done();
+    EXPECT_FALSE(registry.hadToRelease()) << "the list waited for a writer";
+    ASSERT_EQ(screen->fileList().size(), 1u) << "no registry: every tone is the user's";
+    EXPECT_EQ(screen->fileList()[0]->title(), "Chime");
 }
 
 TEST_F(ToneLibraryFixture, EachRebuildReadsTheFolderAgain)
