@@ -723,14 +723,10 @@ bool CHMMakerViewController::moveFileWithParams(const ExportHandOver& params)
 
 bool CHMMakerViewController::moveFileToFinalURL(const ns::URL& exportURL, const ns::URL& finalURL)
 {
-    auto& files = ns::FileManager::defaultManager();
-    std::string finalPath = finalURL.path();
-    if (files.fileExistsAtPath(finalPath) && !files.removeItemAtPath(finalPath)) {
-        ns::logf("Could not remove the old tone at {}", finalPath);
-        return false;
-    }
+    // In one step: the old tone stays until the new one takes its place, and a folder that has
+    // the tone's name is never taken for it.
     std::optional<ns::Error> error;
-    if (!files.moveItemAtPath(exportURL.path(), finalPath, &error)) {
+    if (!ns::FileManager::defaultManager().replaceItemAtPath(finalURL.path(), exportURL.path(), &error)) {
         ns::logf("Could not move the tone into place: {}", error ? error->description() : "");
         return false;
     }

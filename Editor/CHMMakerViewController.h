@@ -129,8 +129,8 @@ public:
     void animateProgress(const std::shared_ptr<ns::Object>& object);
     // False when the tone could not be put in place.
     bool moveFileWithParams(const ExportHandOver& params);
-    // Replaces a tone of the same name with the scratch file. False when the old tone could not
-    // be removed or the move failed.
+    // Puts the scratch file in the place of a tone of the same name in one step. False when it
+    // could not, with the old tone as it was (a folder of that name is never replaced).
     bool moveFileToFinalURL(const ns::URL& exportURL, const ns::URL& finalURL);
     void postExportCleanup();
     void showFailedMessage();

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "platform/foundation/DeviceRoot.h"
+#include "platform/foundation/NoReplaceRename.h"
 #include "platform/foundation/PathUtilities.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,7 @@ struct Operation {
 
 constexpr Operation kRemoving { "removed", true };
 constexpr Operation kMoving { "moved", true };
+constexpr Operation kReplacing { "replaced", true };
 constexpr Operation kCopying { "copied", true };
 constexpr Operation kCreating { "created", true };
 constexpr Operation kReading { "opened", false };
@@ -39,6 +41,7 @@ long codeFor(int errorNumber, const Operation& operation)
         return operation.writes ? NSFileNoSuchFileError : NSFileReadNoSuchFileError;
     case EEXIST:
     case ENOTEMPTY:
+    case EISDIR:
         return NSFileWriteFileExistsError;
     case EACCES:
     case EPERM:
@@ -66,6 +69,8 @@ std::string reasonFor(int errorNumber)
     case EEXIST:
     case ENOTEMPTY:
         return "an item with the same name already exists";
+    case EISDIR:
+        return "it is a folder";
     case EACCES:
     case EPERM:
         return "you don\u2019t have permission to access it";
@@ -97,12 +102,38 @@ bool itemExists(const fs::path& host)
     return lstat(host.c_str(), &info) == 0;
 }
 
+bool isFolder(const fs::path& host)
+{
+    struct stat info {};
+    return lstat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // Copies a file, link or folder tree to a destination that must not exist; errno on failure.
 int copyTree(const fs::path& source, const fs::path& destination)
 {
     std::error_code ec;
     fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
     return ec ? ec.value() : 0;
+}
+
+// Copies a file, link or folder tree under a fresh hidden name beside `destination`, for a move
+// across file systems to end with a rename on the destination's own; errno on failure, when
+// nothing is left behind.
+int copyBeside(const fs::path& source, const fs::path& destination, fs::path& copy)
+{
+    std::string name = (destination.parent_path() / ("." + destination.filename().string() + ".XXXXXX")).string();
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        return errno;
+    close(fd);
+    unlink(name.c_str());
+    if (int copyError = copyTree(source, name)) {
+        std::error_code ignored;
+        fs::remove_all(name, ignored);
+        return copyError;
+    }
+    copy = name;
+    return 0;
 }
 
 }
@@ -173,24 +204,58 @@ bool FileManager::moveItemAtPath(std::string_view source, std::string_view desti
         return fail(error, ENOENT, kMoving, source);
     if (itemExists(*to))
         return fail(error, EEXIST, kMoving, destination);
-    // Never replaces what appears at the destination in the meantime.
-    if (renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    int errorNumber = errno;
-    if (errorNumber == EINVAL && rename(from->c_str(), to->c_str()) == 0)
+    int errorNumber = renameWithoutReplacing(*from, *to);
+    if (errorNumber == 0)
         return true;
     if (errorNumber != EXDEV)
         return fail(error, errorNumber, kMoving, destination);
-    // Another file system: copy, then remove the source.
-    if (int copyError = copyTree(*from, *to)) {
-        std::error_code ignored;
-        fs::remove_all(*to, ignored);
+    // Another file system: a copy beside the destination, renamed into place, then the source goes.
+    fs::path copy;
+    if (int copyError = copyBeside(*from, *to, copy))
         return fail(error, copyError, kMoving, destination);
+    if (int renameError = renameWithoutReplacing(copy, *to)) {
+        std::error_code ignored;
+        fs::remove_all(copy, ignored);
+        return fail(error, renameError, kMoving, destination);
     }
     std::error_code ec;
     fs::remove_all(*from, ec);
     if (ec)
         return fail(error, ec.value(), kMoving, source);
+    return true;
+}
+
+bool FileManager::replaceItemAtPath(std::string_view original, std::string_view replacement, std::optional<Error>* error) const
+{
+    auto to = DeviceRoot::hostPath(original);
+    auto from = DeviceRoot::hostPath(replacement);
+    if (!to)
+        return fail(error, EINVAL, kReplacing, original);
+    if (!from)
+        return fail(error, EINVAL, kReplacing, replacement);
+    if (!itemExists(*from))
+        return fail(error, ENOENT, kReplacing, replacement);
+    if (isFolder(*from))
+        return fail(error, EISDIR, kReplacing, replacement);
+    if (isFolder(*to))
+        return fail(error, EISDIR, kReplacing, original);
+    // One step, and a file never takes the place of a folder, even one that appears meanwhile.
+    if (rename(from->c_str(), to->c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return fail(error, errno, kReplacing, original);
+    // Another file system: a copy beside the original first, which then replaces it in one step.
+    fs::path copy;
+    if (int copyError = copyBeside(*from, *to, copy))
+        return fail(error, copyError, kReplacing, original);
+    std::error_code ec;
+    if (rename(copy.c_str(), to->c_str()) != 0) {
+        int errorNumber = errno;
+        fs::remove_all(copy, ec);
+        return fail(error, errorNumber, kReplacing, original);
+    }
+    // The replacement is in place; a copy left at its old place is only clutter.
+    fs::remove(*from, ec);
     return true;
 }
 

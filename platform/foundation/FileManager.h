@@ -57,8 +57,14 @@ public:
 
     // Removes a file, a link, or a folder with all it holds.
     bool removeItemAtPath(std::string_view path, std::optional<Error>* error = nullptr) const;
-    // Fails when the source is missing or something exists at the destination.
+    // Fails when the source is missing or something exists at the destination; never replaces
+    // what appears at the destination meanwhile.
     bool moveItemAtPath(std::string_view source, std::string_view destination, std::optional<Error>* error = nullptr) const;
+    // Puts the item at `replacement` in the place of `original` in one step: at every moment one
+    // of the two is at `original`, and when it fails the original is as it was. The original
+    // may be a file or a link (the link itself is replaced) or missing; a folder is never
+    // replaced.
+    bool replaceItemAtPath(std::string_view original, std::string_view replacement, std::optional<Error>* error = nullptr) const;
     bool copyItemAtPath(std::string_view source, std::string_view destination, std::optional<Error>* error = nullptr) const;
     // Without intermediate folders the parent must exist and the folder must not.
     bool createDirectoryAtPath(std::string_view path, bool withIntermediateDirectories, std::optional<Error>* error = nullptr) const;

@@ -629,6 +629,27 @@ TEST_F(CHMMakerViewControllerTest, ASourceThatNoLongerHoldsTheSelectionEndsTheSa
     EXPECT_NE(editor->HUD()->status(), "Finished");
 }
 
+TEST_F(CHMMakerViewControllerTest, AToneIsReplacedInOneStepOrNotAtAll)
+{
+    const std::string tone = "/Library/Ringtones/The Band - Ring Ring.m4r";
+    ASSERT_TRUE(fixtures::makeTextFile(host(tone), "the old tone"));
+    openSongReady();
+
+    // The new tone cannot be moved in (here: its scratch file went): the old one stays.
+    EXPECT_FALSE(editor->moveFileToFinalURL(ns::URL::fileURLWithPath(kScratchPath), ns::URL::fileURLWithPath(tone)));
+    EXPECT_EQ(fixtures::readFile(host(tone)), ns::Bytes({ 't', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 't', 'o', 'n', 'e' }));
+
+    // A folder that has the tone's name is no tone: Save fails and leaves it with all it holds.
+    std::filesystem::remove(host(tone));
+    ASSERT_TRUE(fixtures::makeTextFile(host(tone + "/Inside - It.m4r"), "kept"));
+    ASSERT_TRUE(saveAndWait());
+    ASSERT_TRUE(driver->runUntil([&] { return driver->visibleAlert() != nullptr; }));
+    EXPECT_EQ(driver->visibleAlert()->title(), kOops);
+    EXPECT_TRUE(std::filesystem::is_directory(host(tone)));
+    EXPECT_TRUE(std::filesystem::is_regular_file(host(tone + "/Inside - It.m4r")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(host(kScratchPath))) << "the export stays for the next Save to remove";
+}
+
 TEST_F(CHMMakerViewControllerTest, AnAssetThatNoExportSessionTakesEndsTheSaveWithOops)
 {
     // Tracks, but no audio among them.

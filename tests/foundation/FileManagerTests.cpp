@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NoReplaceRename.h"
 
 namespace {
 
@@ -184,6 +185,113 @@ TEST_F(FileManagerTests, MoveFailsWithoutTouchingAnything)
         EXPECT_EQ(readFile("/tmp/b"), "b");
         EXPECT_TRUE(std::filesystem::is_directory(host("/tmp/emptyFolder")));
     }
+}
+
+TEST_F(FileManagerTests, ReplacesAFileOrLinkInOneStep)
+{
+    writeFile("/Library/Ringtones/Old - Tone.m4r", "old");
+    writeFile("/tmp/target", "target");
+    std::filesystem::create_symlink(host("/tmp/target"), host("/Library/Ringtones/Link - Tone.m4r"));
+
+    writeFile("/tmp/new", "new");
+    EXPECT_TRUE(files().replaceItemAtPath("/Library/Ringtones/Old - Tone.m4r", "/tmp/new"));
+    EXPECT_EQ(readFile("/Library/Ringtones/Old - Tone.m4r"), "new");
+    EXPECT_FALSE(std::filesystem::exists(host("/tmp/new")));
+
+    writeFile("/tmp/new", "over the link");
+    EXPECT_TRUE(files().replaceItemAtPath("/Library/Ringtones/Link - Tone.m4r", "/tmp/new"));
+    EXPECT_FALSE(std::filesystem::is_symlink(host("/Library/Ringtones/Link - Tone.m4r")));
+    EXPECT_EQ(readFile("/Library/Ringtones/Link - Tone.m4r"), "over the link");
+    EXPECT_EQ(readFile("/tmp/target"), "target") << "the link's target stays";
+
+    writeFile("/tmp/new", "first");
+    EXPECT_TRUE(files().replaceItemAtPath("/Library/Ringtones/New - Tone.m4r", "/tmp/new")) << "nothing to replace";
+    EXPECT_EQ(readFile("/Library/Ringtones/New - Tone.m4r"), "first");
+}
+
+TEST_F(FileManagerTests, AFailedReplaceLeavesBothAsTheyWere)
+{
+    writeFile("/Library/Ringtones/Old - Tone.m4r", "old");
+    writeFile("/Library/Ringtones/Folder - Tone.m4r/inside", "kept");
+    writeFile("/tmp/new", "new");
+    makeFolder("/tmp/folder");
+    struct Case {
+        const char* original;
+        const char* replacement;
+        long code;
+        const char* reported;
+    };
+    const Case cases[] = {
+        { "/Library/Ringtones/Folder - Tone.m4r", "/tmp/new", ns::NSFileWriteFileExistsError, "/Library/Ringtones/Folder - Tone.m4r" },
+        { "/Library/Ringtones/Old - Tone.m4r", "/tmp/missing", ns::NSFileNoSuchFileError, "/tmp/missing" },
+        { "/Library/Ringtones/Old - Tone.m4r", "/tmp/folder", ns::NSFileWriteFileExistsError, "/tmp/folder" },
+        { "/Library/Missing/Old - Tone.m4r", "/tmp/new", ns::NSFileNoSuchFileError, "/Library/Missing/Old - Tone.m4r" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.original) + " <- " + c.replacement);
+        std::optional<ns::Error> error;
+        EXPECT_FALSE(files().replaceItemAtPath(c.original, c.replacement, &error));
+        expectError(error, c.code, c.reported);
+        EXPECT_EQ(readFile("/Library/Ringtones/Old - Tone.m4r"), "old");
+        EXPECT_EQ(readFile("/Library/Ringtones/Folder - Tone.m4r/inside"), "kept");
+        EXPECT_EQ(readFile("/tmp/new"), "new");
+        EXPECT_TRUE(std::filesystem::is_directory(host("/tmp/folder")));
+    }
+}
+
+TEST_F(FileManagerTests, MovesAndReplacesAcrossFileSystems)
+{
+    // The temporary folder on a file system of its own (memory), as a scratch folder can be.
+    fixtures::TemporaryFolder elsewhere("/dev/shm");
+    struct stat here {}, there {};
+    if (elsewhere.path().empty() || stat(root().c_str(), &here) != 0 || stat(elsewhere.path().c_str(), &there) != 0
+        || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to move across";
+    ns::DeviceRoot::mount("/tmp", elsewhere.path());
+    writeFile("/Library/Ringtones/Old - Tone.m4r", "old");
+    std::ofstream(elsewhere.path() / "new", std::ios::binary) << "new";
+    std::ofstream(elsewhere.path() / "moved", std::ios::binary) << "moved";
+
+    EXPECT_TRUE(files().replaceItemAtPath("/Library/Ringtones/Old - Tone.m4r", "/tmp/new"));
+    EXPECT_TRUE(files().moveItemAtPath("/tmp/moved", "/Library/Ringtones/Moved - Tone.m4r"));
+    ns::DeviceRoot::unmountAll();
+
+    EXPECT_EQ(readFile("/Library/Ringtones/Old - Tone.m4r"), "new");
+    EXPECT_EQ(readFile("/Library/Ringtones/Moved - Tone.m4r"), "moved");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "new"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "moved"));
+    std::vector<std::string> names = readdirNames("/Library/Ringtones");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "Moved - Tone.m4r", "Old - Tone.m4r" })) << "no copy is left beside them";
+}
+
+// Where the file system does not know RENAME_NOREPLACE, a move links and unlinks instead: it
+// still never replaces what is at the destination, whatever appeared there meanwhile.
+TEST_F(FileManagerTests, AMoveByLinkingNeverReplaces)
+{
+    writeFile("/tmp/file", "file");
+    writeFile("/tmp/folder/inner", "inner");
+    std::filesystem::create_symlink("file", host("/tmp/link"));
+    writeFile("/tmp/taken", "taken");
+    makeFolder("/tmp/takenFolder");
+
+    for (const char* source : { "/tmp/file", "/tmp/folder", "/tmp/link" }) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(ns::renameByLinking(host(source), host("/tmp/taken")), EEXIST);
+        EXPECT_NE(ns::renameByLinking(host(source), host("/tmp/takenFolder")), 0);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(host(source))));
+    }
+    EXPECT_EQ(readFile("/tmp/taken"), "taken");
+    EXPECT_TRUE(std::filesystem::is_empty(host("/tmp/takenFolder")));
+
+    EXPECT_EQ(ns::renameByLinking(host("/tmp/file"), host("/tmp/file2")), 0);
+    EXPECT_EQ(ns::renameByLinking(host("/tmp/folder"), host("/tmp/folder2")), 0);
+    EXPECT_EQ(ns::renameByLinking(host("/tmp/link"), host("/tmp/link2")), 0);
+    EXPECT_EQ(readFile("/tmp/file2"), "file");
+    EXPECT_EQ(readFile("/tmp/folder2/inner"), "inner");
+    EXPECT_EQ(std::filesystem::read_symlink(host("/tmp/link2")), "file");
+    for (const char* gone : { "/tmp/file", "/tmp/folder", "/tmp/link" })
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(host(gone)))) << gone;
 }
 
 TEST_F(FileManagerTests, CopiesAFolderTreeAndLeavesTheSource)

@@ -10,8 +10,13 @@ namespace fixtures {
 namespace fs = std::filesystem;
 
 TemporaryFolder::TemporaryFolder()
+    : TemporaryFolder(fs::temp_directory_path())
 {
-    std::string pattern = (fs::temp_directory_path() / "corvchime-test-XXXXXX").string();
+}
+
+TemporaryFolder::TemporaryFolder(const fs::path& parent)
+{
+    std::string pattern = (parent / "corvchime-test-XXXXXX").string();
     if (mkdtemp(pattern.data()))
         m_path = pattern;
 }
