@@ -1,5 +1,6 @@
 #include "Editor/ToneFileName.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -29,6 +30,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kReplace
 
 constexpr std::string_view kSeparator = " - ";
 
+// U+0000 to U+001F and U+007F: a NUL ends a path on the host, and the others are no part of a
+// name anyone typed. Single bytes in UTF-8, never part of a longer character.
+bool isControlCharacter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
 }
 
 std::string makeNameReady(std::string_view text)
@@ -36,6 +45,7 @@ std::string makeNameReady(std::string_view text)
     std::string result(text);
     for (auto [target, replacement] : kReplacements)
         result = ns::stringByReplacingOccurrencesOfString(result, target, replacement);
+    std::replace_if(result.begin(), result.end(), isControlCharacter, '_');
     return result;
 }
 

@@ -12,8 +12,8 @@ namespace ToneFileName {
 // The device folder that holds the tones (the phone's built-in ones too).
 inline constexpr std::string_view kRingtonesFolder = "/Library/Ringtones";
 
-// Turns each of . , ' ? ! / ; * ` : into "_" and then "&" into "and"; nothing else changes.
-// An absent text stays absent.
+// Turns each of . , ' ? ! / ; * ` : into "_", then "&" into "and", then each control character
+// (U+0000 to U+001F, U+007F) into "_"; nothing else changes. An absent text stays absent.
 std::optional<std::string> makeNameReady(const std::optional<std::string>& text);
 std::string makeNameReady(std::string_view text);
 

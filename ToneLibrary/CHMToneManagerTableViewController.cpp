@@ -136,13 +136,19 @@ void CHMToneManagerTableViewController::reloadTableData()
 {
     m_fileList.clear();
     const auto builtIns = builtInToneNames();
-    auto walk = ns::FileManager::defaultManager().enumeratorAtPath(ToneFileName::kRingtonesFolder);
+    const auto& files = ns::FileManager::defaultManager();
+    auto walk = files.enumeratorAtPath(ToneFileName::kRingtonesFolder);
     while (auto relativePath = walk->nextObject()) {
         if (ns::pathExtension(*relativePath) != kToneExtension)
             continue;
         if (builtIns.contains(fmt::format("system:{}", ns::stringByDeletingPathExtension(*relativePath))))
             continue;
-        m_fileList.push_back(CHMRingtone::initWithFilePath(ns::stringByAppendingPathComponent(ToneFileName::kRingtonesFolder, *relativePath)));
+        // A folder (or FIFO, or device) named like a tone is no tone: Delete would take a folder
+        // with all it holds, and reading a FIFO waits for ever.
+        auto path = ns::stringByAppendingPathComponent(ToneFileName::kRingtonesFolder, *relativePath);
+        if (!files.isRegularFileAtPath(path))
+            continue;
+        m_fileList.push_back(CHMRingtone::initWithFilePath(path));
     }
 }
 

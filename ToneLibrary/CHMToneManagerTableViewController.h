@@ -61,7 +61,8 @@ public:
     void viewDidDisappear(bool animated) override;
 
     // The list: rebuilt from the folder and the registry (the model only; callers then bring
-    // the table in line).
+    // the table in line). A tone is a regular file, or a link to one, named "*.m4r" anywhere
+    // below the folder, that the registry does not name.
     void reloadTableData();
     const std::vector<std::shared_ptr<CHMRingtone>>& fileList() const { return m_fileList; }
 

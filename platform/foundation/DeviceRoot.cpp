@@ -59,6 +59,9 @@ std::optional<std::string> DeviceRoot::normalize(std::string_view devicePath)
 {
     if (devicePath.empty() || devicePath.front() != '/')
         return std::nullopt;
+    // The host's calls end a path at its first NUL: "/Library/Ringtones/\0x" would name the folder.
+    if (devicePath.find('\0') != std::string_view::npos)
+        return std::nullopt;
     std::vector<std::string_view> parts;
     std::size_t i = 0;
     while (i < devicePath.size()) {

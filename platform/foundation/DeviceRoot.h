@@ -18,7 +18,7 @@ public:
     static void setRoot(std::filesystem::path hostFolder);
 
     // The host path of an absolute device path, after normalising "." and ".." lexically.
-    // None for a relative path or one that would leave the root.
+    // None for a relative path, one that would leave the root, or one that holds a NUL.
     static std::optional<std::filesystem::path> hostPath(std::string_view devicePath);
 
     // Lays a host folder into the device file system at a device path (the media library's
@@ -31,7 +31,7 @@ public:
     static std::optional<std::string> devicePath(const std::filesystem::path& hostPath);
 
     // Lexical normalisation of an absolute device path ("/a/./b/../c" -> "/a/c"); none when ".."
-    // climbs above "/" or the path is not absolute.
+    // climbs above "/", the path is not absolute or it holds a NUL.
     static std::optional<std::string> normalize(std::string_view devicePath);
 
     // Creates the device folders that the application expects (/Library/Ringtones,

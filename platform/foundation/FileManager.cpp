@@ -176,6 +176,13 @@ bool FileManager::isReadableFileAtPath(std::string_view path) const
     return host && access(host->c_str(), R_OK) == 0;
 }
 
+bool FileManager::isRegularFileAtPath(std::string_view path) const
+{
+    auto host = DeviceRoot::hostPath(path);
+    struct stat info {};
+    return host && stat(host->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool FileManager::removeItemAtPath(std::string_view path, std::optional<Error>* error) const
 {
     auto host = DeviceRoot::hostPath(path);

@@ -43,8 +43,8 @@ struct FileAttributes {
 Error fileError(int errorNumber, std::string_view verb, bool writes, std::string_view path);
 
 // The file operations of the device. Every path is a device path mapped through
-// ns::DeviceRoot; a path that would leave the root is refused (the operation fails with an
-// invalid-name error). Failing operations return false or none and, when asked, an error in
+// ns::DeviceRoot; a path that would leave the root or that holds a NUL is refused (the
+// operation fails with an invalid-name error and touches nothing). Failing operations return false or none and, when asked, an error in
 // the Cocoa domain whose user info holds the device path ("NSFilePath") and the system's
 // error ("NSUnderlyingError"). Stateless: any thread.
 class FileManager {
@@ -54,6 +54,8 @@ public:
     bool fileExistsAtPath(std::string_view path) const;
     bool fileExistsAtPath(std::string_view path, bool& isDirectory) const;
     bool isReadableFileAtPath(std::string_view path) const;
+    // A regular file, or a link to one: not a folder, a FIFO or a device.
+    bool isRegularFileAtPath(std::string_view path) const;
 
     // Removes a file, a link, or a folder with all it holds.
     bool removeItemAtPath(std::string_view path, std::optional<Error>* error = nullptr) const;

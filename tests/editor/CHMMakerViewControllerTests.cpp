@@ -16,11 +16,14 @@
 #include "Editor/MP3DownloadedNotification.h"
 #include "Editor/SpanrailWithProgress/SpanrailWithProgress.h"
 #include "Editor/ToneLibraryRoute.h"
+#include "Media/CHMRingtone.h"
 #include "Media/CVMediaItem.h"
+#include "ToneLibrary/CHMToneManagerTableViewController.h"
 #include "platform/components/RingProgressOverlay.h"
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/media/AssetExportSession.h"
@@ -628,6 +631,74 @@ TEST_F(CHMMakerViewControllerTest, ASourceThatNoLongerHoldsTheSelectionEndsTheSa
     driver->advance(5.0);
     EXPECT_NE(editor->HUD()->status(), "Finished");
 }
+
+// An M4A whose tags hold a NUL, legal in an MPEG-4 text atom: written with a stand-in
+// character, which is then overwritten in the file's bytes.
+void makeM4AWithNulTags(const std::filesystem::path& file, const std::string& title, const std::string& artist)
+{
+    static constexpr char kStandIn = '~';
+    auto standIn = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\0', kStandIn);
+        return text;
+    };
+    auto spec = songSpec(standIn(title), standIn(artist), 12.0);
+    spec.format = fixtures::AudioFormat::M4A;
+    ASSERT_TRUE(fixtures::makeTone(file, spec));
+    auto bytes = fixtures::readFile(file);
+    for (const auto& text : { title, artist }) {
+        const auto written = standIn(text);
+        auto at = std::search(bytes.begin(), bytes.end(), written.begin(), written.end());
+        ASSERT_NE(at, bytes.end()) << written;
+        std::copy(text.begin(), text.end(), at);
+    }
+    ASSERT_TRUE(fixtures::writeFile(file, bytes));
+}
+
+struct NulTagCase {
+    const char* name;
+    std::string title;
+    std::string artist;
+    const char* fileName;
+};
+
+void PrintTo(const NulTagCase& nulTagCase, std::ostream* os)
+{
+    *os << nulTagCase.name;
+}
+
+class NulTagTest : public CHMMakerViewControllerTest, public ::testing::WithParamInterface<NulTagCase> { };
+
+TEST_P(NulTagTest, SavesAListedToneUnderACleanedNameAndLeavesTheFolderAlone)
+{
+    const std::string song = "/var/mobile/Downloads/Tagged.m4a";
+    makeM4AWithNulTags(host(song), GetParam().title, GetParam().artist);
+    ASSERT_TRUE(fixtures::makeTextFile(host("/Library/Ringtones/Other - Tone.m4r"), "another tone"));
+    open(CVMediaItem::initWithFilePath(song));
+    ASSERT_EQ(editor->mediaItem()->title(), GetParam().title);
+    ASSERT_EQ(editor->mediaItem()->author(), GetParam().artist);
+    ASSERT_TRUE(waitUntilReady());
+    ASSERT_TRUE(saveAndWait());
+
+    std::vector<std::string> expected { GetParam().fileName, "Other - Tone.m4r" };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(driver->visibleAlert(), nullptr);
+    EXPECT_EQ(tonesInFolder(), expected);
+    EXPECT_EQ(fixtures::readFile(host("/Library/Ringtones/Other - Tone.m4r")), ns::Bytes({ 'a', 'n', 'o', 't', 'h', 'e', 'r', ' ', 't', 'o', 'n', 'e' }));
+    auto library = CHMToneManagerTableViewController::initWithStyle(ui::TableViewStylePlain);
+    library->reloadTableData();
+    std::vector<std::string> listed;
+    for (const auto& tone : library->fileList())
+        listed.push_back(ns::lastPathComponent(tone->path()));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, expected);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(Editor, NulTagTest,
+    ::testing::Values(NulTagCase { "NulStartsTheArtist", "Song", "\0Band"s, "_Band - Song.m4r" },
+        NulTagCase { "NulInsideTheTitle", "So\0ng"s, "Band", "Band - So_ng.m4r" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CHMMakerViewControllerTest, AToneIsReplacedInOneStepOrNotAtAll)
 {

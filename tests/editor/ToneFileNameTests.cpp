@@ -4,10 +4,17 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 struct CleanCase {
-    const char* input;
-    const char* cleaned;
+    std::string_view input;
+    std::string_view cleaned;
 };
+
+void PrintTo(const CleanCase& cleanCase, std::ostream* os)
+{
+    *os << ::testing::PrintToString(std::string(cleanCase.input));
+}
 
 class MakeNameReady : public ::testing::TestWithParam<CleanCase> { };
 
@@ -27,12 +34,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeNameReady,
         // Typographic apostrophe, quotes, backslash and other punctuation stay.
         CleanCase { "Don\u2019t \"x\" \\ | <> # % + = - _ ( ) [ ]", "Don\u2019t \"x\" \\ | <> # % + = - _ ( ) [ ]" },
         CleanCase { "  Ünïcödé 日本  ", "  Ünïcödé 日本  " },
+        // Control characters, NUL first: a file name ends at a NUL.
+        CleanCase { "\0Band"sv, "_Band" },
+        CleanCase { "So\0ng"sv, "So_ng" },
+        CleanCase { "Tab\there\nnew\r\x1b[0m\x7f"sv, "Tab_here_new__[0m_" },
+        CleanCase { "\x01\x1f \x20~"sv, "__  ~" },
+        // Only U+0000 to U+001F and U+007F: a character made of bytes above 0x7F stays whole.
+        CleanCase { "caf\u00e9 \u0085 \u2028", "caf\u00e9 \u0085 \u2028" },
         CleanCase { "", "" }));
 
 TEST(ToneFileNameRule, CleaningTwiceChangesNothing)
 {
-    for (const char* text : { "Salt & Pepper", "Don't Stop!", "a.b,c'd?e!f/g;h*i`j:k&l" }) {
-        auto once = ToneFileName::makeNameReady(std::string_view(text));
+    for (std::string_view text : { "Salt & Pepper"sv, "Don't Stop!"sv, "a.b,c'd?e!f/g;h*i`j:k&l"sv, "\0\t\x7f"sv }) {
+        auto once = ToneFileName::makeNameReady(text);
         EXPECT_EQ(ToneFileName::makeNameReady(std::string_view(once)), once) << text;
     }
 }
@@ -51,6 +65,7 @@ TEST(ToneFileNameRule, BuildsNamesAndPaths)
     EXPECT_EQ(ToneFileName::fileName("Artist", ""), "Artist - .m4r");
     EXPECT_EQ(ToneFileName::filePath("Up - Down", "Song"), "/Library/Ringtones/Up - Down - Song.m4r");
     EXPECT_EQ(ToneFileName::filePath("a/..", "b/../../etc"), "/Library/Ringtones/a___ - b_______etc.m4r");
+    EXPECT_EQ(ToneFileName::filePath("\0Band"sv, "So\0ng"sv), "/Library/Ringtones/_Band - So_ng.m4r");
 }
 
 TEST(ToneFileNameRule, ReadsNamesBack)

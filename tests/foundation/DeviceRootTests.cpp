@@ -37,6 +37,10 @@ TEST_F(DeviceRootTests, MapsDevicePathsUnderTheRootAndRefusesThoseThatLeaveIt)
     EXPECT_EQ(DeviceRoot::hostPath("/tmp/../../outside"), std::nullopt);
     EXPECT_EQ(DeviceRoot::hostPath("/../" + root().filename().string() + "/x"), std::nullopt);
     EXPECT_EQ(DeviceRoot::hostPath("tmp/x"), std::nullopt);
+    // The host would end the path at the NUL, at the folder.
+    using namespace std::string_view_literals;
+    EXPECT_EQ(DeviceRoot::hostPath("/Library/Ringtones/\0Band - Song.m4r"sv), std::nullopt);
+    EXPECT_EQ(DeviceRoot::normalize("/tmp\0/x"sv), std::nullopt);
 }
 
 TEST_F(DeviceRootTests, GivesTheDevicePathOfAHostPathUnderTheRootOnly)

@@ -106,6 +106,39 @@ TEST_F(FileManagerTests, PathsThatLeaveTheRootAreRefusedEverywhere)
     std::filesystem::remove(outside);
 }
 
+TEST_F(FileManagerTests, APathWithANulIsRefusedEverywhereAndTouchesNothing)
+{
+    // The host's calls would end each of these at the NUL: at the ringtone folder itself.
+    using namespace std::string_literals;
+    const std::string tone = "/Library/Ringtones/\0Band - Song.m4r"s;
+    const std::string folder = "/Library/Ringtones/\0"s;
+    writeFile("/Library/Ringtones/keep.m4r", "k");
+    writeFile("/tmp/scratch.m4a", "new");
+
+    std::optional<ns::Error> error;
+    EXPECT_FALSE(files().removeItemAtPath(tone, &error));
+    expectError(error, ns::NSFileWriteInvalidFileNameError, tone);
+    EXPECT_FALSE(files().removeItemAtPath(folder));
+    EXPECT_FALSE(files().fileExistsAtPath(tone));
+    EXPECT_FALSE(files().isReadableFileAtPath(folder));
+    EXPECT_FALSE(files().moveItemAtPath("/tmp/scratch.m4a", tone));
+    EXPECT_FALSE(files().moveItemAtPath(tone, "/tmp/moved"));
+    EXPECT_FALSE(files().copyItemAtPath(folder, "/tmp/copied"));
+    EXPECT_FALSE(files().copyItemAtPath("/tmp/scratch.m4a", tone));
+    EXPECT_FALSE(files().createFileAtPath(tone, std::string_view("written")));
+    EXPECT_FALSE(files().createDirectoryAtPath(folder + "x", true));
+    EXPECT_FALSE(files().contentsAtPath(folder + "keep.m4r"));
+    EXPECT_FALSE(files().attributesOfItemAtPath(tone));
+    EXPECT_FALSE(files().contentsOfDirectoryAtPath(folder));
+    EXPECT_FALSE(files().enumeratorAtPath(folder)->nextObject());
+
+    EXPECT_EQ(readdirNames("/Library/Ringtones"), std::vector<std::string> { "keep.m4r" });
+    EXPECT_EQ(readFile("/Library/Ringtones/keep.m4r"), "k");
+    EXPECT_EQ(readFile("/tmp/scratch.m4a"), "new");
+    EXPECT_FALSE(std::filesystem::exists(host("/tmp/moved")));
+    EXPECT_FALSE(std::filesystem::exists(host("/tmp/copied")));
+}
+
 TEST_F(FileManagerTests, RemovesAFolderWithItsContent)
 {
     writeFile("/Library/Ringtones/Mine/deep/a.m4r", "a");

@@ -112,6 +112,28 @@ TEST_F(ToneLibraryFixture, AFileThatIsNoAudioIsListedByItsName)
     }
 }
 
+TEST_F(ToneLibraryFixture, OnlyFilesAndLinksToFilesAreTones)
+{
+    addTone("Band - Song.m4r");
+    addTone("Folder - Tone.m4r/Inside - It.m4r"); // a folder named like a tone, with a tone in it
+    std::filesystem::create_symlink("Band - Song.m4r", hostPath(devicePath("Link - Song.m4r")));
+    std::filesystem::create_directory_symlink("Folder - Tone.m4r", hostPath(devicePath("Link - Folder.m4r")));
+    std::filesystem::create_symlink("Nowhere.m4r", hostPath(devicePath("Dangling - Link.m4r")));
+    fixtures::FifoGuard fifo(hostPath(devicePath("Pipe - Tone.m4r")), 1.0);
+    ASSERT_TRUE(fifo.made());
+
+    auto screen = CHMToneManagerTableViewController::initWithStyle(ui::TableViewStylePlain);
+    screen->reloadTableData();
+    fifo.done();
+    std::vector<std::string> listed;
+    for (const auto& tone : screen->fileList())
+        listed.push_back(tone->path());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string> { "/Library/Ringtones/Band - Song.m4r", "/Library/Ringtones/Folder - Tone.m4r/Inside - It.m4r",
+                          "/Library/Ringtones/Link - Song.m4r" }));
+    EXPECT_FALSE(fifo.hadToRelease());
+}
+
 TEST_F(ToneLibraryFixture, AFifoInPlaceOfTheRegistryListsAtOnce)
 {
     addTone("Chime.m4r");
