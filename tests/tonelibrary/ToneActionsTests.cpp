@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Names, ToneNameTest,
 struct RenameCase {
     const char* name;
     const char* file;
-    std::optional<const char*> artist; // none: the field is left as it shows
-    std::optional<const char*> title;
+    std::optional<std::string_view> artist; // none: the field is left as it shows
+    std::optional<std::string_view> title;
     const char* renamed;
 };
 
@@ -146,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Names, RenameTest,
         RenameCase { "NoSeparatorSavedAsShown", "Solo.m4r", std::nullopt, std::nullopt, " - Solo.m4r" },
         RenameCase { "BothEmpty", "Band - Song.m4r", "", "", " - .m4r" },
         RenameCase { "OutOfASubfolder", "Mine/Bell.m4r", "Bells", "Ding", "Bells - Ding.m4r" },
-        RenameCase { "NoWayUp", "Band - Song.m4r", "..", "../x", "__ - ___x.m4r" }),
+        RenameCase { "NoWayUp", "Band - Song.m4r", "..", "../x", "__ - ___x.m4r" },
+        // A NUL would end the new name early: "Band - So" without ".m4r", never listed again.
+        RenameCase { "NulInTheTitle", "Band - Song.m4r", "Band", std::string_view("So\0ng", 5), "Band - So_ng.m4r" },
+        RenameCase { "ControlCharacters", "Band - Song.m4r", std::string_view("\0Band", 5), "Tab\tNew\n", "_Band - Tab_New_.m4r" }),
     [](const ::testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ToneLibraryFixture, RenameOntoAnExistingToneChangesNothing)
