@@ -665,13 +665,13 @@ void CHMMakerViewController::didPressSaveButton(const std::shared_ptr<ns::Object
     animateProgress(nullptr);
 
     // The completion runs on the export's worker. It holds the editor until the main thread has
-    // taken its work over, so that the editor is always released on the main thread.
+    // taken its work over, so that the editor is always released on the main thread. It reads
+    // the session it was given, never the editor's field, which the next Save replaces.
     // The tone is named after the item it was exported from, even if a download hand-off
     // replaces the editor's item while the export runs.
     m_exporter->exportAsynchronouslyWithCompletionHandler(
-        [strongSelf = sharedAs<CHMMakerViewController>(), weakSelf, item = m_mediaItem, scratchURL]() mutable {
+        [strongSelf = sharedAs<CHMMakerViewController>(), weakSelf, item = m_mediaItem, scratchURL, session = m_exporter]() mutable {
             auto holder = std::move(strongSelf);
-            auto session = holder->m_exporter;
             ns::log(exportStatusLine(*session));
             if (session->status() == av::AssetExportSessionStatus::Completed) {
                 std::string finalPath = ToneFileName::filePath(item->author(), item->title());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -217,8 +216,8 @@ private:
     bool hasKnownSelection() const;
     void setTimeLabel(const std::shared_ptr<ui::Label>& label, double seconds);
 
-    std::atomic<bool> m_fadeIN { false };
-    std::atomic<bool> m_fadeOUT { false };
+    bool m_fadeIN = false;
+    bool m_fadeOUT = false;
     std::weak_ptr<SpanrailWithProgress> m_slider;
     std::shared_ptr<av::Player> m_player;
     double m_playbackStartTime = 0;
@@ -245,6 +244,6 @@ private:
     std::weak_ptr<ui::Label> m_titleLabel;
     std::weak_ptr<ui::Label> m_artistLabel;
     std::shared_ptr<ui::ActivityIndicatorView> m_savingActivityIndicatorView;
-    std::shared_ptr<av::AssetExportSession> m_exporter; // written on the main thread before an export starts
+    std::shared_ptr<av::AssetExportSession> m_exporter; // main thread only: the completion holds its own session
     std::shared_ptr<components::RingProgressOverlay> m_HUD;
 };
