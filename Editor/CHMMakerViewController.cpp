@@ -30,6 +30,7 @@
 #include "platform/media/URLAsset.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/AlertView.h"
+#include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/GestureRecognizer.h"
 #include "platform/uikit/ImageView.h"
@@ -81,6 +82,22 @@ std::shared_ptr<ui::ImageView> stretchedImageView(const char* name, const cg::Re
     view->setAutoresizingMask(kFlexibleHeight);
     return view;
 }
+
+// A Save under way: the application does not end before it is over (the tone in place, or the
+// failure shown). Let go on the main thread; when time runs out the export is cancelled.
+class SaveInProgress {
+public:
+    explicit SaveInProgress(std::function<void()> expiration)
+        : m_task(ui::Application::sharedApplication()->beginBackgroundTaskWithExpirationHandler(std::move(expiration)))
+    {
+    }
+    ~SaveInProgress() { ui::Application::sharedApplication()->endBackgroundTask(m_task); }
+    SaveInProgress(const SaveInProgress&) = delete;
+    SaveInProgress& operator=(const SaveInProgress&) = delete;
+
+private:
+    ui::BackgroundTaskIdentifier m_task;
+};
 
 std::string exportStatusLine(av::AssetExportSession& session)
 {
@@ -668,9 +685,16 @@ void CHMMakerViewController::didPressSaveButton(const std::shared_ptr<ns::Object
     // taken its work over, so that the editor is always released on the main thread. It reads
     // the session it was given, never the editor's field, which the next Save replaces.
     // The tone is named after the item it was exported from, even if a download hand-off
-    // replaces the editor's item while the export runs.
+    // replaces the editor's item while the export runs. Until the tone is in place the
+    // application does not end.
+    std::weak_ptr<av::AssetExportSession> weakSession = m_exporter;
+    auto saving = std::make_shared<SaveInProgress>([weakSession] {
+        if (auto session = weakSession.lock())
+            session->cancelExport();
+    });
     m_exporter->exportAsynchronouslyWithCompletionHandler(
-        [strongSelf = sharedAs<CHMMakerViewController>(), weakSelf, item = m_mediaItem, scratchURL, session = m_exporter]() mutable {
+        [strongSelf = sharedAs<CHMMakerViewController>(), weakSelf, item = m_mediaItem, scratchURL, session = m_exporter,
+            saving = std::move(saving)]() mutable {
             auto holder = std::move(strongSelf);
             ns::log(exportStatusLine(*session));
             if (session->status() == av::AssetExportSessionStatus::Completed) {
@@ -691,7 +715,7 @@ void CHMMakerViewController::didPressSaveButton(const std::shared_ptr<ns::Object
             } else {
                 holder->failExport();
             }
-            ns::dispatchAsyncMain([holder = std::move(holder)] { });
+            ns::dispatchAsyncMain([holder = std::move(holder), saving = std::move(saving)] { });
         });
 }
 

@@ -62,10 +62,20 @@ public:
     explicit LaunchWatcher(double startedAt)
         : m_startedAt(startedAt)
     {
-        m_token = ns::NotificationCenter::defaultCenter().addObserverForName(ui::kApplicationDidFinishLaunchingNotification, nullptr,
+        auto& center = ns::NotificationCenter::defaultCenter();
+        m_token = center.addObserverForName(ui::kApplicationDidFinishLaunchingNotification, nullptr,
             [this](const ns::Notification&) { showKeyWindow(); });
+        // The window goes as soon as the application ends, while a save under way finishes
+        // behind it: nothing can be touched after the end. Not from inside the window's own
+        // close request, which may be what ends the application.
+        m_terminationToken = center.addObserverForName(ui::kApplicationWillTerminateNotification, nullptr,
+            [this](const ns::Notification&) { ns::dispatchAsyncMain([this] { closeWindow(); }); });
     }
-    ~LaunchWatcher() { ns::NotificationCenter::defaultCenter().removeObserver(m_token.get()); }
+    ~LaunchWatcher()
+    {
+        ns::NotificationCenter::defaultCenter().removeObserver(m_token.get());
+        ns::NotificationCenter::defaultCenter().removeObserver(m_terminationToken.get());
+    }
     LaunchWatcher(const LaunchWatcher&) = delete;
     LaunchWatcher& operator=(const LaunchWatcher&) = delete;
 
@@ -93,6 +103,7 @@ private:
 
     double m_startedAt;
     std::shared_ptr<void> m_token;
+    std::shared_ptr<void> m_terminationToken;
     std::shared_ptr<WindowHost> m_host;
     bool m_firstFrameSeen = false;
 };

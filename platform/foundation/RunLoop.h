@@ -77,8 +77,9 @@ public:
 
     bool isInPass() const;
 
-    // Tests: drops queued blocks, timers (invalidated) and end-of-pass work, returns to the
-    // default mode and forgets a pending stop.
+    // Drops queued blocks, timers (invalidated) and end-of-pass work, returns to the default mode
+    // and forgets a pending stop: for tests, and for the application's end, so that what they
+    // hold goes while the rest of the process still works.
     void reset();
 
     RunLoop(const RunLoop&) = delete;

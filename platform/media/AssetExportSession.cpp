@@ -9,6 +9,7 @@
 
 #include "platform/foundation/DeviceRoot.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/WorkerThreads.h"
 #include "platform/media/AssetTrack.h"
 #include "platform/media/AudioExporter.h"
 #include "platform/media/ID3v2.h"
@@ -193,15 +194,7 @@ AssetExportSession::AssetExportSession(std::shared_ptr<URLAsset> asset, std::str
 {
 }
 
-AssetExportSession::~AssetExportSession()
-{
-    if (!m_worker.joinable())
-        return;
-    if (m_worker.get_id() == std::this_thread::get_id())
-        m_worker.detach(); // the worker let go of the last reference as it ended
-    else
-        m_worker.join();
-}
+AssetExportSession::~AssetExportSession() = default;
 
 std::vector<std::string> AssetExportSession::supportedFileTypes() const
 {
@@ -294,7 +287,8 @@ void AssetExportSession::exportAsynchronouslyWithCompletionHandler(std::function
     }
     // The settings are read here, on the caller's thread; the worker sees only this snapshot.
     auto prepared = prepareRequest();
-    m_worker = std::thread([self = shared_from_this(), prepared = std::move(prepared), handler = std::move(handler)] {
+    // The worker holds the session until it ends; the process waits for it before it exits.
+    ns::WorkerThreads::start([self = shared_from_this(), prepared = std::move(prepared), handler = std::move(handler)] {
         self->run(prepared);
         if (handler)
             handler();

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -118,7 +117,6 @@ private:
     std::optional<ns::Error> m_error; // guarded by m_lock
     std::atomic<float> m_progress { 0.0f };
     std::atomic<bool> m_cancelled { false };
-    std::thread m_worker; // joined by the destructor, or detached when it runs on the worker
 };
 
 }

@@ -1,9 +1,9 @@
 #include "platform/media/URLAsset.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "platform/foundation/DeviceRoot.h"
+#include "platform/foundation/WorkerThreads.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaSource.h"
 #include "platform/media/MetadataConstants.h"
@@ -268,7 +268,7 @@ void URLAsset::loadValuesAsynchronouslyForKeys(std::vector<std::string> keys, st
         }
     }
     // The worker keeps the asset alive until the completion has run.
-    std::thread([self = shared_from_this(), keys = std::move(keys), completion = std::move(completion), generation] {
+    ns::WorkerThreads::start([self = shared_from_this(), keys = std::move(keys), completion = std::move(completion), generation] {
         bool cancelled = false;
         for (const auto& key : keys) {
             {
@@ -295,7 +295,7 @@ void URLAsset::loadValuesAsynchronouslyForKeys(std::vector<std::string> keys, st
         }
         if (completion)
             completion();
-    }).detach();
+    });
 }
 
 void URLAsset::cancelLoading()

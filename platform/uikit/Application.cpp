@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkerThreads.h"
 #include "platform/uikit/ApplicationDelegate.h"
 #include "platform/uikit/ClassRegistry.h"
 #include "platform/uikit/ViewController.h"
@@ -105,6 +106,53 @@ void Application::terminate()
     ns::RunLoop::main().stop();
 }
 
+BackgroundTaskIdentifier Application::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler)
+{
+    assertMainThread();
+    const BackgroundTaskIdentifier identifier = m_nextBackgroundTask++;
+    m_backgroundTasks.emplace(identifier, std::move(handler));
+    return identifier;
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier identifier)
+{
+    assertMainThread();
+    m_backgroundTasks.erase(identifier);
+}
+
+bool Application::finishBackgroundTasks(double seconds)
+{
+    assertMainThread();
+    if (m_backgroundTasks.empty())
+        return true;
+    ns::logf("Finishing {} background task(s) before the end", m_backgroundTasks.size());
+    if (ns::RunLoop::main().runUntil([this] { return m_backgroundTasks.empty(); }, seconds))
+        return true;
+    ns::logf("{} background task(s) ran out of time", m_backgroundTasks.size());
+    auto expired = std::move(m_backgroundTasks);
+    m_backgroundTasks.clear();
+    for (auto& [identifier, handler] : expired) {
+        if (handler)
+            handler();
+    }
+    return false;
+}
+
+void Application::tearDown()
+{
+    assertMainThread();
+    for (auto& window : windows())
+        window->setRootViewController(nullptr);
+    m_delegate = nullptr;
+    m_windows.clear();
+    m_keyWindow.reset();
+    // Timers and queued work hold objects too; the threads' last hand-overs are dropped as well.
+    auto& loop = ns::RunLoop::main();
+    loop.reset();
+    ns::WorkerThreads::joinAll();
+    loop.reset();
+}
+
 void Application::simulateMemoryWarning()
 {
     auto self = sharedApplication();
@@ -142,6 +190,7 @@ bool Application::rotateToInterfaceOrientation(InterfaceOrientation orientation)
 void Application::reset()
 {
     m_delegate = nullptr;
+    m_backgroundTasks.clear();
     m_windows.clear();
     m_keyWindow.reset();
     m_state = ApplicationStateInactive;
@@ -167,6 +216,8 @@ int ApplicationMain(int, char**, std::optional<std::string> principalClassName, 
     if (!application->launch(delegateClassName))
         return 1;
     ns::RunLoop::main().run();
+    application->finishBackgroundTasks(kBackgroundTimeAllowance);
+    application->tearDown();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@
 namespace ui {
 
 // The running application: its delegate (found by class name in the class registry and kept
-// for good), its windows and key window, its state (active, inactive, background) with the
+// until the application is torn down), its windows and key window, its state (active, inactive, background) with the
 // delegate told of every change and the matching notification posted, the status bar's style,
 // and the network activity indicator. Main thread only.
 class Application : public Responder {
@@ -33,6 +34,21 @@ public:
     void bringToForeground();
     // Tells the delegate of the end, stops the main run loop and forgets the launch.
     void terminate();
+
+    // Work the user started that must not be cut short when the application ends (a save):
+    // after terminate(), ApplicationMain keeps the run loop going until every task begun here
+    // has ended, or until its time has run out, when the expiration handlers of the tasks still
+    // open run instead. Main thread.
+    BackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+    void endBackgroundTask(BackgroundTaskIdentifier identifier);
+    // Runs the loop until the background tasks have ended; true if they did within `seconds`.
+    bool finishBackgroundTasks(double seconds);
+    // The end, once the loop has stopped: the windows let their controllers go (which hear that
+    // they disappear), then the delegate and the windows go, while the run loop and the
+    // notification centre still work; then what the loop still holds is dropped and the engines'
+    // worker threads are waited for, so that nothing of the application is left for the
+    // process's exit.
+    void tearDown();
     ApplicationState applicationState() const { return m_state; }
 
     // Memory warning: the delegate, then the controllers of every window.
@@ -73,6 +89,8 @@ private:
     void post(const char* name);
 
     std::shared_ptr<ApplicationDelegate> m_delegate;
+    std::map<BackgroundTaskIdentifier, std::function<void()>> m_backgroundTasks; // open tasks and their expiration handlers
+    BackgroundTaskIdentifier m_nextBackgroundTask = 1;
     std::vector<std::weak_ptr<Window>> m_windows;
     std::weak_ptr<Window> m_keyWindow;
     ApplicationState m_state = ApplicationStateInactive;
@@ -85,7 +103,10 @@ private:
 
 // The process's entry into the application: launches with the delegate of the registered class
 // `delegateClassName` (the principal class, when given, must be "UIApplication") and runs the
-// main run loop until the application terminates. Returns 0, or 1 when launching failed.
+// main run loop until the application terminates; then it lets the background tasks finish
+// (kBackgroundTimeAllowance at most) and tears the application down. Returns 0, or 1 when
+// launching failed.
+inline constexpr double kBackgroundTimeAllowance = 30.0;
 int ApplicationMain(int argc, char** argv, std::optional<std::string> principalClassName, std::string delegateClassName);
 
 }

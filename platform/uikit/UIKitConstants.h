@@ -267,6 +267,10 @@ enum ApplicationState : int {
     ApplicationStateBackground = 2,
 };
 
+// A task begun with Application::beginBackgroundTaskWithExpirationHandler; 0 is none.
+using BackgroundTaskIdentifier = unsigned long;
+inline constexpr BackgroundTaskIdentifier BackgroundTaskInvalid = 0;
+
 // How a web view's load was started.
 enum WebViewNavigationType : int {
     WebViewNavigationTypeLinkClicked = 0,

@@ -12,9 +12,18 @@
 #include <map>
 #include <sstream>
 
+#include <fmt/format.h>
+
+#include "DesktopFixture.h"
+#include "Editor/CHMMakerViewController.h"
+#include "Editor/ToneFileName.h"
+#include "Recorder/CHMRecorderViewController.h"
 #include "XSession.h"
 #include "XvfbServer.h"
 #include "platform/graphics/Image.h"
+#include "platform/media/Player.h"
+#include "platform/mediaplayer/MediaPickerController.h"
+#include "platform/uikit/Button.h"
 #include "support/MainLoopFixture.h"
 
 extern char** environ;
@@ -244,6 +253,271 @@ TEST_F(DesktopProgramTest, WithoutAudioHardwareItFallsBackOnceAndATerminationSig
     kill(run.pid(), SIGTERM);
     ASSERT_TRUE(waitForEnd(run));
     EXPECT_EQ(run.exitStatus(), 0) << run.err();
+}
+
+// Quitting at awkward moments, as a user does, ten times over: the program must end cleanly
+// every time and lose nothing. Where to click on each screen comes from the same application run
+// in this process, headless; after each click the program's window is watched until it shows what
+// that run showed at the same step.
+class DesktopQuitTest : public AppFixture {
+protected:
+    static constexpr int kRounds = 10;
+    static constexpr const char* kTitle = "Morning";
+    static constexpr const char* kArtist = "Lark";
+
+    // A click, and what the screen shows once it has taken effect.
+    struct Step {
+        std::optional<cg::Point> click; // window points
+        cg::ImagePtr shows;
+    };
+
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        auto name = XvfbServer::shared().display();
+        if (!name)
+            GTEST_SKIP() << XvfbServer::shared().unavailableReason();
+        x = std::make_unique<XSession>(*name);
+        ASSERT_TRUE(x->isOpen());
+        m_display = *name;
+        // A song long enough that saving it takes a while.
+        fixtures::ToneSpec song;
+        song.duration = 40.0;
+        song.title = kTitle;
+        song.artist = kArtist;
+        ASSERT_TRUE(fixtures::makeTone(music() / "lark.mp3", song));
+        fixtures::ToneSpec microphone;
+        microphone.format = fixtures::AudioFormat::WAV;
+        microphone.duration = 30.0;
+        ASSERT_TRUE(fixtures::makeTone(root() / "microphone.wav", microphone));
+    }
+
+    std::filesystem::path music() const { return root() / "host-music"; }
+    std::filesystem::path device() const { return root() / "device"; }
+    std::filesystem::path onDevice(std::string_view devicePath) const { return device() / std::string(devicePath.substr(1)); }
+
+    std::unique_ptr<ProgramRun> start(int round, bool microphone = false)
+    {
+        const auto folder = root() / fmt::format("round-{}", round);
+        std::filesystem::create_directories(folder);
+        auto run = std::make_unique<ProgramRun>(folder, std::vector<std::string> { "--root", device().string(), "--music", music().string() },
+            std::map<std::string, std::string> { { "DISPLAY", m_display }, { "CORVCHIME_AUDIO", "null" },
+                { "CORVCHIME_MIC", microphone ? (root() / "microphone.wav").string() : "none" } });
+        EXPECT_TRUE(run->started());
+        return run;
+    }
+
+    // The program's window, once it shows its first frame; its scale from its size.
+    std::optional<XSession::WindowId> windowOf(ProgramRun& run)
+    {
+        std::optional<XSession::WindowId> found;
+        const bool shown = runUntil([&] {
+            found = x->findWindow("Corvchime");
+            return (found && run.err().find("first frame drawn") != std::string::npos) || run.ended();
+        }, kPatience);
+        if (!shown || run.ended() || !found)
+            return std::nullopt;
+        if (auto size = x->size(*found))
+            m_scale = size->first / 320;
+        return found;
+    }
+
+    bool shows(XSession::WindowId window, const cg::Image& image)
+    {
+        auto shot = x->capture(window);
+        return shot && imageMismatch(*shot, image) < kShownMismatch;
+    }
+
+    // Until the program's window shows `image`; false when it still does not after a while.
+    bool waitUntilShown(XSession::WindowId window, const cg::Image& image, ProgramRun& run)
+    {
+        return runUntil([&] { return run.ended() || shows(window, image); }, kPatience) && !run.ended();
+    }
+
+    // Clicks until `done` holds. A screen that has just come in may not take a click yet (a
+    // screen sets itself up once its transition is over, after it shows), so an unanswered click
+    // is made again after a while, as a user would.
+    bool clickUntil(XSession::WindowId window, cg::Point point, const std::function<bool()>& done, ProgramRun& run)
+    {
+        for (int attempt = 0; attempt < kClickAttempts; ++attempt) {
+            clickAt(window, point);
+            if (runUntil([&] { return run.ended() || done(); }, kClickAnswer))
+                return !run.ended();
+        }
+        return false;
+    }
+
+    // Clicks through the steps, each once the one before has shown.
+    bool follow(XSession::WindowId window, const std::vector<Step>& steps, ProgramRun& run)
+    {
+        for (const auto& step : steps) {
+            const bool shown = step.click ? clickUntil(window, *step.click, [&] { return shows(window, *step.shows); }, run)
+                                          : waitUntilShown(window, *step.shows, run);
+            if (!shown) {
+                ADD_FAILURE() << "the program never showed the screen after step " << (&step - steps.data()) << "\n" << run.err();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void clickAt(XSession::WindowId window, cg::Point point) { x->click(window, { point.x * m_scale, point.y * m_scale }); }
+
+    // Ends cleanly: no crash, no sanitizer report, exit status 0.
+    void expectCleanEnd(ProgramRun& run)
+    {
+        ASSERT_TRUE(runUntil([&] { return run.ended(); }, kPatience)) << "the program did not end";
+        const auto err = run.err();
+        EXPECT_EQ(run.exitStatus(), 0) << err;
+        for (const char* trouble : { "Sanitizer", "runtime error", "terminate called", "Aborted" })
+            EXPECT_EQ(err.find(trouble), std::string::npos) << trouble << "\n" << err;
+    }
+
+    // The same application in this process: the clicks that lead to the editor on the song, and
+    // the point of its Save button.
+    std::vector<Step> routeToEditor(cg::Point& save)
+    {
+        std::vector<Step> steps;
+        launch();
+        driver->advance(kTransition);
+        steps.push_back({ std::nullopt, shot() });
+        steps.push_back(clickStep(driver->findButton("Make a Ringtone"), [&] { return driver->visibleSheet() != nullptr; }));
+        steps.push_back(clickStep(driver->findButton("iPod Library"),
+            [&] { return std::dynamic_pointer_cast<mp::MediaPickerController>(driver->presentedScreen()) && driver->findByText(kTitle); }));
+        steps.push_back(clickStep(driver->findByText(kTitle), [&] {
+            auto editor = driver->topScreenAs<CHMMakerViewController>();
+            return editor && !driver->presentedScreen() && editor->player() && editor->player()->status() == av::PlayerStatus::ReadyToPlay
+                && editor->playbackEndTime() > 0;
+        }));
+        save = centerOf(driver->findButton("Save"));
+        if (auto editor = driver->topScreenAs<CHMMakerViewController>())
+            m_selection = editor->playbackEndTime() - editor->playbackStartTime();
+        return steps;
+    }
+
+    // The clicks that lead to the recorder, and the point of its record button.
+    std::vector<Step> routeToRecorder(cg::Point& record)
+    {
+        std::vector<Step> steps;
+        launch();
+        driver->advance(kTransition);
+        steps.push_back({ std::nullopt, shot() });
+        steps.push_back(clickStep(driver->findButton("Record"), [&] { return driver->topScreenAs<CHMRecorderViewController>() != nullptr; }));
+        record = centerOf(driver->topScreenAs<CHMRecorderViewController>()->recordButton());
+        return steps;
+    }
+
+    static constexpr double kShownMismatch = 0.002;
+    static constexpr int kClickAttempts = 5;
+    static constexpr double kClickAnswer = 3.0; // seconds for a click to show its effect
+    std::unique_ptr<XSession> x;
+    double m_selection = 0; // seconds that a Save exports
+
+private:
+    static cg::Point centerOf(const std::shared_ptr<ui::View>& view)
+    {
+        if (!view) {
+            ADD_FAILURE() << "nothing to click";
+            return {};
+        }
+        const cg::Rect frame = view->convertRectToView(view->bounds(), nullptr);
+        return { frame.midX(), frame.midY() };
+    }
+
+    cg::ImagePtr shot() { return ui::Application::sharedApplication()->keyWindow()->snapshot(m_scale); }
+
+    Step clickStep(const std::shared_ptr<ui::View>& view, const std::function<bool()>& arrived)
+    {
+        EXPECT_TRUE(view);
+        if (!view)
+            return {};
+        const cg::Point point = centerOf(view);
+        EXPECT_TRUE(driver->tap(view));
+        driver->advance(kTransition);
+        EXPECT_TRUE(driver->runUntil(arrived));
+        driver->advance(kTransition);
+        return { point, shot() };
+    }
+
+    std::string m_display;
+    double m_scale = 1;
+};
+
+TEST_F(DesktopQuitTest, ClosingTheWindowWithTheEditorOpenEndsCleanlyEveryTime)
+{
+    std::vector<Step> route;
+    cg::Point save;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        auto run = start(round);
+        auto window = windowOf(*run);
+        ASSERT_TRUE(window) << run->err();
+        if (route.empty()) {
+            route = routeToEditor(save);
+            ASSERT_FALSE(HasFailure()) << "the way to the editor, in this process";
+        }
+        ASSERT_TRUE(follow(*window, route, *run));
+        x->requestClose(*window);
+        expectCleanEnd(*run);
+    }
+}
+
+TEST_F(DesktopQuitTest, QuittingDuringASaveLeavesTheToneInPlaceEveryTime)
+{
+    const auto tone = onDevice(ToneFileName::filePath(kArtist, kTitle));
+    const auto scratch = onDevice("/tmp/exported.m4a");
+    std::vector<Step> route;
+    cg::Point save;
+    // Closing the window ten times, then a termination signal and Ctrl-C.
+    const int ways[] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, SIGTERM, SIGINT };
+    for (std::size_t round = 0; round < std::size(ways); ++round) {
+        SCOPED_TRACE(fmt::format("round {}, signal {}", round, ways[round]));
+        std::filesystem::remove(tone);
+        auto run = start(static_cast<int>(round));
+        auto window = windowOf(*run);
+        ASSERT_TRUE(window) << run->err();
+        if (route.empty()) {
+            route = routeToEditor(save);
+            ASSERT_FALSE(HasFailure()) << "the way to the editor, in this process";
+        }
+        ASSERT_TRUE(follow(*window, route, *run));
+
+        if (ways[round]) {
+            // A signal overtakes the click's events: it goes once the export has begun.
+            ASSERT_TRUE(clickUntil(*window, save, [&] { return std::filesystem::exists(scratch); }, *run)) << run->err();
+            kill(run->pid(), ways[round]);
+        } else {
+            // The close request follows the click in the window's own queue of events.
+            clickAt(*window, save);
+            x->requestClose(*window);
+        }
+        expectCleanEnd(*run);
+        EXPECT_EQ(countLinesWith(run->err(), "Finishing 1 background task(s) before the end"), 1u) << "the save was under way";
+        ASSERT_TRUE(std::filesystem::is_regular_file(tone)) << run->err();
+        EXPECT_FALSE(std::filesystem::exists(scratch));
+        auto decoded = fixtures::decodeAudioFile(tone);
+        ASSERT_TRUE(decoded);
+        EXPECT_NEAR(decoded->duration(), m_selection, 0.1);
+    }
+}
+
+TEST_F(DesktopQuitTest, CtrlCDuringARecordingLeavesAWholeRecording)
+{
+    cg::Point record;
+    auto run = start(0, true);
+    auto window = windowOf(*run);
+    ASSERT_TRUE(window) << run->err();
+    const auto route = routeToRecorder(record);
+    ASSERT_FALSE(HasFailure()) << "the way to the recorder, in this process";
+    ASSERT_TRUE(follow(*window, route, *run));
+    ASSERT_TRUE(clickUntil(*window, record, [&] { return countLinesWith(run->err(), "Recording at:") == 1; }, *run)) << run->err();
+    ASSERT_TRUE(runUntil([&] { return countLinesWith(run->err(), "meter:") >= 20 || run->ended(); }, kPatience)) << run->err();
+    kill(run->pid(), SIGINT);
+    expectCleanEnd(*run);
+    auto decoded = fixtures::decodeAudioFile(onDevice("/var/mobile/Documents/MyAudioMemo.m4a"));
+    ASSERT_TRUE(decoded) << "the recording was ended as a whole file";
+    EXPECT_GT(decoded->duration(), 0.5);
+    EXPECT_GT(decoded->rms(0.2, 0.2), 0.1) << "the microphone was heard";
 }
 
 }

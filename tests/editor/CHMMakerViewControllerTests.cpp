@@ -721,6 +721,17 @@ TEST_F(CHMMakerViewControllerTest, AToneIsReplacedInOneStepOrNotAtAll)
     EXPECT_TRUE(std::filesystem::is_regular_file(host(kScratchPath))) << "the export stays for the next Save to remove";
 }
 
+TEST_F(CHMMakerViewControllerTest, ASaveUnderWayHoldsTheEndOfTheApplicationUntilTheToneIsInPlace)
+{
+    openSongReady();
+    ASSERT_TRUE(driver->tap("Save"));
+    // What the application does as it ends: it runs the loop only while work like this is open.
+    EXPECT_TRUE(ui::Application::sharedApplication()->finishBackgroundTasks(60.0));
+    EXPECT_EQ(tonesInFolder(), std::vector<std::string> { "The Band - Ring Ring.m4r" });
+    EXPECT_FALSE(std::filesystem::exists(host(kScratchPath)));
+    EXPECT_TRUE(editor->playButton()->isUserInteractionEnabled());
+}
+
 TEST_F(CHMMakerViewControllerTest, AnAssetThatNoExportSessionTakesEndsTheSaveWithOops)
 {
     // Tracks, but no audio among them.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/ApplicationDelegate.h"
 #include "platform/uikit/ClassRegistry.h"
@@ -108,6 +110,54 @@ TEST_F(ApplicationTest, ApplicationMainRunsTheLoopUntilTheApplicationTerminates)
     EXPECT_EQ(events.front(), "did finish launching");
     EXPECT_NE(std::find(events.begin(), events.end(), "will terminate"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), "root did appear"), events.end()) << "the loop ran its pass";
+}
+
+TEST_F(ApplicationTest, TheEndWaitsForBackgroundTasksThenTakesTheInterfaceDownWhileTheLoopLives)
+{
+    auto application = ui::Application::sharedApplication();
+    std::weak_ptr<ui::ApplicationDelegate> delegate;
+    std::shared_ptr<void> alive = std::make_shared<int>(0);
+    ns::RunLoop::main().enqueue([&, alive] {
+        delegate = application->delegate();
+        // A save: its work comes back to the main thread after the application was told to end.
+        auto task = application->beginBackgroundTaskWithExpirationHandler([&] { events.push_back("expired"); });
+        application->terminate();
+        ns::dispatchAsyncMain([&, task] {
+            events.push_back("task done");
+            application->endBackgroundTask(task);
+        });
+        // Timers and queued work let go of what they hold at the end too.
+        ns::Timer::scheduledTimerWithTimeInterval(3600, alive, [](ns::Timer&) { });
+    });
+    std::weak_ptr<void> held = alive;
+    alive = nullptr;
+
+    EXPECT_EQ(ui::ApplicationMain(0, nullptr, std::nullopt, "TestAppDelegate"), 0);
+    const auto terminated = std::find(events.begin(), events.end(), "will terminate");
+    const auto done = std::find(events.begin(), events.end(), "task done");
+    const auto disappeared = std::find(events.begin(), events.end(), "root did disappear");
+    ASSERT_NE(done, events.end());
+    ASSERT_NE(disappeared, events.end()) << "the screens heard that they went";
+    EXPECT_LT(terminated, done);
+    EXPECT_LT(done, disappeared);
+    EXPECT_EQ(std::find(events.begin(), events.end(), "expired"), events.end());
+    EXPECT_TRUE(delegate.expired()) << "the delegate, its window and its screens are gone";
+    EXPECT_FALSE(application->delegate());
+    EXPECT_TRUE(held.expired());
+    EXPECT_TRUE(ns::RunLoop::main().timers().empty());
+}
+
+TEST_F(ApplicationTest, ABackgroundTaskThatOutlastsItsTimeIsToldSo)
+{
+    auto application = ui::Application::sharedApplication();
+    int expirations = 0;
+    const auto task = application->beginBackgroundTaskWithExpirationHandler([&] { ++expirations; });
+    EXPECT_NE(task, ui::BackgroundTaskInvalid);
+    EXPECT_FALSE(application->finishBackgroundTasks(0.05));
+    EXPECT_EQ(expirations, 1);
+    application->endBackgroundTask(task); // late: nothing happens
+    EXPECT_TRUE(application->finishBackgroundTasks(0.05));
+    EXPECT_EQ(expirations, 1);
 }
 
 }
