@@ -89,6 +89,15 @@ void CHMRecorderViewController::viewDidAppear(bool animated)
     view()->addSubview(m_voiceHud);
 }
 
+void CHMRecorderViewController::viewDidDisappear(bool animated)
+{
+    services::TrackedViewController::viewDidDisappear(animated);
+    // Left during a recording: the recording, its level timer and the microphone stop here (the
+    // recording stays in the scratch file), or they would run on for the rest of the run.
+    if (m_voiceHud)
+        m_voiceHud->cancelled(nullptr);
+}
+
 // MARK: Recording
 
 void CHMRecorderViewController::didPressRecordButton(const std::shared_ptr<ns::Object>&)

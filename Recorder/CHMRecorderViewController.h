@@ -22,8 +22,9 @@ class Button;
 // ("Enter title & artist"), moves the recording unchanged into /Library/Ringtones under the tone
 // file name and pushes the editor on the new tone with the texts as typed. A tone of that name
 // that exists already is left alone, and then nothing opens. Each appearance lays a new overlay
-// over the view; the navigation bar shows while this screen does, and the screen reports
-// "CHMRecorderViewController" on each appearance. Main thread only.
+// over the view, and leaving the screen stops a recording under way; the navigation bar shows
+// while this screen does, and the screen reports "CHMRecorderViewController" on each appearance.
+// A recording that failed opens no naming alert. Main thread only.
 class CHMRecorderViewController : public services::TrackedViewController,
                                   public VoxVoiceHUDDelegate,
                                   public ui::AlertViewDelegate {
@@ -44,6 +45,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // Stops a recording under way.
+    void viewDidDisappear(bool animated) override;
 
     // The record button's action.
     void didPressRecordButton(const std::shared_ptr<ns::Object>& sender);

@@ -1,6 +1,7 @@
 #include "Recorder/VoxVoiceHUD.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "Recorder/VoxVoiceHUDDelegate.h"
 #include "platform/foundation/Error.h"
@@ -45,6 +46,8 @@ constexpr const char* kMicrophoneImage = "microphone";
 constexpr const char* kWarningTitle = "Warning";
 constexpr const char* kOKTitle = "OK";
 constexpr const char* kNoInputMessage = "Audio input hardware not available";
+constexpr const char* kNotStartedMessage = "The recording could not be started.";
+constexpr const char* kNotFinishedMessage = "The recording could not be finished.";
 
 const cg::Color kGradientStartColor = cg::Color::rgba(0.5827, 0.5827, 0.5827, 1.0);
 const cg::Color kGradientEndColor = cg::Color::rgba(0, 0, 0, 0.8);
@@ -106,6 +109,7 @@ void VoxVoiceHUD::setTitle(std::optional<std::string> title)
 
 void VoxVoiceHUD::startForFilePath(const ns::URL& url)
 {
+    m_recording = Recording {};
     m_recordTime = 0;
     m_recorderFilePath = url.path();
     setAlpha(1.0);
@@ -140,15 +144,23 @@ void VoxVoiceHUD::startForFilePath(const ns::URL& url)
     }
 
     m_recorder->setDelegate(sharedAs<VoxVoiceHUD>());
-    m_recorder->prepareToRecord();
+    const bool prepared = m_recorder->prepareToRecord();
     m_recorder->setMeteringEnabled(true);
+    if (!prepared) {
+        showWarning(kNotStartedMessage);
+        return;
+    }
 
     if (!session->isInputAvailable()) {
         showWarning(kNoInputMessage);
         return;
     }
 
-    m_recorder->recordForDuration(kMaximumDuration);
+    if (!m_recorder->recordForDuration(kMaximumDuration)) {
+        showWarning(kNotStartedMessage);
+        return;
+    }
+    m_recording.started = true;
     m_timer = ns::Timer::scheduledTimerWithTimeInterval(
         kTickInterval, sharedAs<VoxVoiceHUD>(), [](ns::Timer& timer) { timer.targetAs<VoxVoiceHUD>()->updateMeters(); }, {}, true);
 }
@@ -169,12 +181,39 @@ void VoxVoiceHUD::updateMeters()
 void VoxVoiceHUD::commitRecording()
 {
     auto self = sharedAs<VoxVoiceHUD>(); // the timer may hold the last reference
-    if (m_recorder)
-        m_recorder->stop();
+    if (m_recording.awaitingEnd)
+        return; // finished once already; the recorder is ending the file
     if (m_timer)
         m_timer->invalidate();
-    if (auto delegate = m_delegate.lock(); delegate && delegate->respondsToVoxVoiceHUDVoiceRecordedLength())
-        delegate->VoxVoiceHUDVoiceRecordedLength(self, m_recorderFilePath, m_recordTime);
+    if (m_recording.started && !m_recording.endedSuccessfully) {
+        // Whether the file is whole is known once the recorder has ended it: it says so next.
+        m_recording.awaitingEnd = true;
+        m_recorder->stop();
+        return;
+    }
+    reportRecording();
+}
+
+void VoxVoiceHUD::audioRecorderDidFinishRecording(av::AudioRecorder& recorder, bool successfully)
+{
+    if (&recorder != m_recorder.get() || !m_recording.started)
+        return; // an earlier recording, or one that was cancelled
+    m_recording.endedSuccessfully = successfully;
+    if (m_recording.awaitingEnd)
+        reportRecording();
+}
+
+void VoxVoiceHUD::reportRecording()
+{
+    auto self = sharedAs<VoxVoiceHUD>();
+    const Recording recording = std::exchange(m_recording, Recording {});
+    // Only a whole recording is reported: one that never started or did not end well is no tone.
+    if (recording.started && recording.endedSuccessfully == true) {
+        if (auto delegate = m_delegate.lock(); delegate && delegate->respondsToVoxVoiceHUDVoiceRecordedLength())
+            delegate->VoxVoiceHUDVoiceRecordedLength(self, m_recorderFilePath, m_recordTime);
+    } else if (recording.started) {
+        showWarning(kNotFinishedMessage);
+    }
     setAlpha(0.0);
     setNeedsDisplay();
 }
@@ -202,6 +241,7 @@ void VoxVoiceHUD::cancelled(const std::shared_ptr<ns::Object>&)
 void VoxVoiceHUD::cancelRecording()
 {
     auto self = sharedAs<VoxVoiceHUD>();
+    m_recording = Recording {};
     if (auto delegate = m_delegate.lock(); delegate && delegate->respondsToVoiceRecordCancelledByUser())
         delegate->voiceRecordCancelledByUser(self);
     if (m_recorder)

@@ -32,10 +32,12 @@ class Button;
 // startForFilePath switches the shared audio session to play-and-record and records the audio
 // input into the file (AAC, 44.1 kHz, two channels) for at most 20 s, reading the level every
 // 0.05 s. The Finish button, or a touch that ends anywhere on the shown overlay, stops the
-// recording, reports the file and the time counter to the delegate and hides the overlay. When
-// the 20 s run out the recorder stops by itself while the overlay stays and keeps counting.
-// A start that fails (session refused, no recorder, no input) leaves the overlay shown and idle,
-// with a log line or a "Warning" alert; finishing it still reports.
+// recording and, once the recorder has ended the file, reports the file and the time counter to
+// the delegate and hides the overlay. When the 20 s run out the recorder stops by itself while
+// the overlay stays and keeps counting. A start that fails (session refused, no recorder, a
+// file that cannot be prepared, no input, an input that will not start) leaves the overlay shown
+// and idle, with a log line or a "Warning" alert; finishing it only hides it. A recording whose
+// file could not be ended whole is not reported either: finishing it shows a "Warning" alert.
 //
 // Main thread only. The level timer holds the overlay until a finish or a cancel invalidates it.
 class VoxVoiceHUD : public ui::View,
@@ -93,16 +95,25 @@ public:
     void drawRect(cg::Context& context, const cg::Rect& rect) override;
     void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
 
-    // The overlay is its recorder's delegate but has nothing to do when a recording ends.
-    void audioRecorderDidFinishRecording(av::AudioRecorder& recorder, bool successfully) override { }
+    // The recorder has ended the file: a finish waiting for that reports now.
+    void audioRecorderDidFinishRecording(av::AudioRecorder& recorder, bool successfully) override;
 
 protected:
     VoxVoiceHUD() = default;
     void initializeWithFrame(const cg::Rect& frame) override;
 
 private:
+    // Where the current recording stands.
+    struct Recording {
+        bool started = false;                   // the recorder took the input
+        std::optional<bool> endedSuccessfully;  // what the recorder said when it ended the file
+        bool awaitingEnd = false;               // finished by the user; the recorder is ending the file
+    };
+
     // Shows the "Warning" alert with one "OK" button and no delegate.
     static void showWarning(const std::string& message);
+    // The end of a finish: a whole recording is reported, a failed one warned of; then it hides.
+    void reportRecording();
 
     std::shared_ptr<ui::Button> m_btnFinish;
     ui::ImagePtr m_imgMicrophone;
@@ -113,6 +124,7 @@ private:
     std::shared_ptr<av::AudioRecorder> m_recorder;
     std::shared_ptr<ns::Timer> m_timer; // holds this overlay as its target until invalidated
     float m_recordTime = 0;
+    Recording m_recording;
     std::optional<std::string> m_title;
     std::weak_ptr<VoxVoiceHUDDelegate> m_delegate;
 };

@@ -6,6 +6,7 @@
 #include "Media/CVMediaItem.h"
 #include "RecorderFixture.h"
 #include "app/AppFixture.h"
+#include "platform/foundation/Timer.h"
 #include "platform/services/Hit.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Button.h"
@@ -206,21 +207,60 @@ TEST_F(CHMRecorderViewControllerTest, EachAppearanceLeavesExactlyOneOverlay)
     EXPECT_EQ(std::count(views.begin(), views.end(), "CHMRecorderViewController"), 3);
 }
 
-TEST_F(CHMRecorderViewControllerTest, AFailedRecordingStillEndsWithTheNamingAlert)
+TEST_F(CHMRecorderViewControllerTest, ARecordingThatFailedOpensNoNamingAlertAndMovesNothing)
 {
+    // No input: the start fails, with its warning.
     useNoMicrophone();
     ASSERT_TRUE(driver->tap(recorder->recordButton()));
     auto warning = driver->visibleAlert();
     ASSERT_TRUE(warning);
     EXPECT_EQ(warning->message(), "Audio input hardware not available");
     ASSERT_TRUE(driver->chooseAlertButton("OK"));
-
     ASSERT_TRUE(driver->isVisible(recorder->voiceHud()));
     ASSERT_TRUE(driver->tapAt(recorder->voiceHud()->convertPointToView({ 20, 100 }, nullptr)));
-    EXPECT_TRUE(driver->logContains("Sound recorded with file MyAudioMemo.m4a for 0.00 seconds"));
-    auto alert = driver->visibleAlert();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "Enter title & artist");
+    EXPECT_FALSE(driver->visibleAlert());
+    EXPECT_FALSE(driver->logContains("Sound recorded with file"));
+
+    // A recording whose file cannot be ended whole: a warning when it is finished.
+    useMicrophone(0.5);
+    ASSERT_TRUE(driver->tap(recorder->recordButton()));
+    driver->advance(1.0);
+    std::filesystem::create_directories(hostPath(std::string(kScratchPath) + ".partial"));
+    ASSERT_TRUE(driver->tapAt(recorder->voiceHud()->convertPointToView({ 20, 100 }, nullptr)));
+    warning = driver->visibleAlert();
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->message(), "The recording could not be finished.");
+    ASSERT_TRUE(driver->chooseAlertButton("OK"));
+    EXPECT_FALSE(driver->visibleAlert()) << "no naming alert follows";
+
+    EXPECT_TRUE(std::filesystem::is_empty(hostPath(kToneFolder)));
+    EXPECT_EQ(driver->topScreen(), recorder);
+}
+
+TEST_F(CHMRecorderViewControllerTest, LeavingDuringARecordingStopsItAndALaterRecordingIsWhole)
+{
+    ASSERT_TRUE(driver->tap(recorder->recordButton()));
+    driver->advance(2.0);
+    const auto firstHud = recorder->voiceHud();
+    const auto firstRecorder = firstHud->recorder();
+    ASSERT_TRUE(firstRecorder->isRecording());
+
+    navigation->popViewControllerAnimated(true);
+    driver->advance(kTransition);
+    EXPECT_FALSE(firstRecorder->isRecording()) << "the microphone is let go";
+    EXPECT_FALSE(firstHud->timer()->isValid());
+    EXPECT_EQ(firstHud->alpha(), 0.0);
+    // It stops as the screen goes, once the back transition is over.
+    expectAACRecording(kScratchPath, 2.0 + ui::kNavigationTransitionDuration);
+
+    // A new recording, on the screen opened again, runs past the old one's 20 s limit.
+    recorder = pushRecorder();
+    ASSERT_TRUE(driver->tap(recorder->recordButton()));
+    driver->advance(19.0);
+    ASSERT_EQ(driver->tapAt(recorder->voiceHud()->convertPointToView({ 160, 284 }, nullptr)), recorder->voiceHud());
+    ASSERT_TRUE(driver->visibleAlert());
+    name("Long", "Me", "Save");
+    expectAACRecording(tonePath("Me - Long.m4r"), 19.0);
 }
 
 TEST_F(CHMRecorderViewControllerTest, TheScreenCleansNamesByTheToneFileRule)

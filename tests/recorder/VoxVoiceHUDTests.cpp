@@ -249,6 +249,7 @@ TEST_F(VoxVoiceHUDTest, ALaterStartKeepsTheOldReadingsAndCountsFromZero)
     start();
     driver->advance(0.5);
     hud->commitRecording();
+    driver->settle();
     const auto first = hud->soundMeters();
     EXPECT_EQ(first[39], -9);
     EXPECT_EQ(first[0], 0);
@@ -258,6 +259,7 @@ TEST_F(VoxVoiceHUDTest, ALaterStartKeepsTheOldReadingsAndCountsFromZero)
     EXPECT_EQ(hud->recordTime(), 0.0f);
     driver->advance(0.1);
     hud->commitRecording();
+    driver->settle();
     const auto& second = hud->soundMeters();
     const auto ticks = static_cast<std::size_t>(std::lround(hud->recordTime() / 0.05f));
     ASSERT_GE(ticks, 1u);
@@ -299,12 +301,14 @@ TEST_F(VoxVoiceHUDTest, AStartOverAnExistingFileReplacesIt)
 enum class StartFailure {
     RefusedSession,
     NoRecorder,
+    FileNotPrepared,
     NoInput,
+    InputWontStart,
 };
 
 class VoxVoiceHUDFailedStartTest : public VoxVoiceHUDTest, public ::testing::WithParamInterface<StartFailure> { };
 
-TEST_P(VoxVoiceHUDFailedStartTest, LeavesTheOverlayShownIdleAndFinishingStillReports)
+TEST_P(VoxVoiceHUDFailedStartTest, LeavesTheOverlayShownIdleAndFinishingReportsNothing)
 {
     const auto url = ns::URL::fileURLWithPath(kScratchPath, false);
     auto errorFields = [](const ns::Error& error) {
@@ -329,12 +333,28 @@ TEST_P(VoxVoiceHUDFailedStartTest, LeavesTheOverlayShownIdleAndFinishingStillRep
         alertMessage = error.localizedDescription();
         break;
     }
+    case StartFailure::FileNotPrepared:
+        // A folder where the file would go: the recorder is made, but cannot create its file.
+        ASSERT_TRUE(fixtures::makeTextFile(hostPath(kScratchPath) / "inside", "a folder's content"));
+        logLine = "Recording at: file:///var/mobile/Documents/MyAudioMemo.m4a";
+        alertMessage = "The recording could not be started.";
+        recorderMade = true;
+        break;
     case StartFailure::NoInput:
         useNoMicrophone();
         logLine = "Recording at: file:///var/mobile/Documents/MyAudioMemo.m4a";
         alertMessage = "Audio input hardware not available";
         recorderMade = true;
         break;
+    case StartFailure::InputWontStart: {
+        // The microphone's file went after the devices were chosen: an input there is none.
+        const auto microphone = av::AudioDevices::configuration().inputFile;
+        ASSERT_TRUE(std::filesystem::remove(microphone));
+        logLine = "Recording at: file:///var/mobile/Documents/MyAudioMemo.m4a";
+        alertMessage = "The recording could not be started.";
+        recorderMade = true;
+        break;
+    }
     }
 
     start();
@@ -343,7 +363,7 @@ TEST_P(VoxVoiceHUDFailedStartTest, LeavesTheOverlayShownIdleAndFinishingStillRep
     EXPECT_EQ(hud->alpha(), 1.0);
     EXPECT_FALSE(hud->timer());
     EXPECT_EQ(static_cast<bool>(hud->recorder()), recorderMade);
-    // A recorder that was made has prepared its file, which holds no audio.
+    // A recorder that was made has prepared its file (if it could), which holds no audio.
     EXPECT_EQ(exists(kScratchPath), recorderMade);
     if (hud->recorder()) {
         EXPECT_FALSE(hud->recorder()->isRecording());
@@ -367,21 +387,27 @@ TEST_P(VoxVoiceHUDFailedStartTest, LeavesTheOverlayShownIdleAndFinishingStillRep
     driver->advance(1.0); // no level timer: nothing counts
     EXPECT_EQ(hud->recordTime(), 0.0f);
     EXPECT_EQ(driver->tapAt(inWindow({ 160, 200 })), hud);
-    ASSERT_EQ(delegate->reports.size(), 1u);
-    EXPECT_EQ(delegate->reports[0].length, 0.0f);
+    driver->settle();
+    EXPECT_TRUE(delegate->reports.empty()) << "nothing was recorded: nothing to name and save";
+    EXPECT_FALSE(driver->visibleAlert());
     EXPECT_EQ(hud->alpha(), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, VoxVoiceHUDFailedStartTest,
-    ::testing::Values(StartFailure::RefusedSession, StartFailure::NoRecorder, StartFailure::NoInput),
+    ::testing::Values(StartFailure::RefusedSession, StartFailure::NoRecorder, StartFailure::FileNotPrepared, StartFailure::NoInput,
+        StartFailure::InputWontStart),
     [](const ::testing::TestParamInfo<StartFailure>& info) {
         switch (info.param) {
         case StartFailure::RefusedSession:
             return "RefusedSession";
         case StartFailure::NoRecorder:
             return "NoRecorder";
+        case StartFailure::FileNotPrepared:
+            return "FileNotPrepared";
         case StartFailure::NoInput:
             return "NoInput";
+        case StartFailure::InputWontStart:
+            return "InputWontStart";
         }
         return "Unknown";
     });
@@ -439,6 +465,7 @@ TEST_F(VoxVoiceHUDTest, ADelegateIsAskedBeforeEachReport)
     start();
     driver->advance(0.5);
     hud->commitRecording();
+    driver->settle();
     hud->cancelled(nullptr);
     EXPECT_TRUE(delegate->reports.empty());
     EXPECT_EQ(delegate->cancellations, 0);
@@ -449,6 +476,7 @@ TEST_F(VoxVoiceHUDTest, ADelegateIsAskedBeforeEachReport)
     start();
     driver->advance(0.5);
     hud->commitRecording();
+    driver->settle();
     EXPECT_EQ(hud->alpha(), 0.0);
     EXPECT_FALSE(hud->recorder()->isRecording());
 }
@@ -466,6 +494,29 @@ TEST_F(VoxVoiceHUDTest, CancellingHidesStopsAndTellsTheDelegateWithoutAReport)
     EXPECT_FALSE(hud->recorder()->isRecording());
     driver->advance(0.5);
     EXPECT_EQ(meterLines(), ticks);
+}
+
+TEST_F(VoxVoiceHUDTest, ARecordingThatCouldNotBeEndedWholeIsNotReported)
+{
+    start();
+    driver->advance(1.0);
+    // In the way of the file that the recorder writes as it ends the recording.
+    std::filesystem::create_directories(hostPath(std::string(kScratchPath) + ".partial"));
+    ASSERT_TRUE(driver->tap(hud->btnFinish()));
+    EXPECT_TRUE(delegate->reports.empty());
+    auto alert = driver->visibleAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Warning");
+    EXPECT_EQ(alert->message(), "The recording could not be finished.");
+    EXPECT_EQ(hud->alpha(), 0.0);
+    EXPECT_FALSE(hud->recorder()->isRecording());
+    ASSERT_TRUE(driver->chooseAlertButton("OK"));
+
+    // A finish is a finish: a second touch or a late word from the recorder reports nothing more.
+    hud->commitRecording();
+    driver->advance(1.0);
+    EXPECT_TRUE(delegate->reports.empty());
+    EXPECT_FALSE(driver->visibleAlert());
 }
 
 TEST_F(VoxVoiceHUDTest, ASnapshotDuringARecordingShowsThePanelBorderLevelLineAndTitle)
