@@ -395,6 +395,28 @@ protected:
         return steps;
     }
 
+    // The program's window once the clicks have led it to the editor on the song; the way is
+    // found in this process on the first call.
+    std::optional<XSession::WindowId> openEditor(ProgramRun& run)
+    {
+        auto window = windowOf(run);
+        if (!window) {
+            ADD_FAILURE() << "the program showed no window\n" << run.err();
+            return std::nullopt;
+        }
+        if (m_editorRoute.empty()) {
+            m_editorRoute = routeToEditor(m_save);
+            if (HasFailure()) {
+                ADD_FAILURE() << "the way to the editor, in this process";
+                m_editorRoute.clear();
+                return std::nullopt;
+            }
+        }
+        if (!follow(*window, m_editorRoute, run))
+            return std::nullopt;
+        return window;
+    }
+
     // The clicks that lead to the recorder, and the point of its record button.
     std::vector<Step> routeToRecorder(cg::Point& record)
     {
@@ -412,6 +434,7 @@ protected:
     static constexpr double kClickAnswer = 3.0; // seconds for a click to show its effect
     std::unique_ptr<XSession> x;
     double m_selection = 0; // seconds that a Save exports
+    cg::Point m_save; // the editor's Save button
 
 private:
     static cg::Point centerOf(const std::shared_ptr<ui::View>& view)
@@ -441,22 +464,16 @@ private:
 
     std::string m_display;
     double m_scale = 1;
+    std::vector<Step> m_editorRoute;
 };
 
 TEST_F(DesktopQuitTest, ClosingTheWindowWithTheEditorOpenEndsCleanlyEveryTime)
 {
-    std::vector<Step> route;
-    cg::Point save;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         auto run = start(round);
-        auto window = windowOf(*run);
-        ASSERT_TRUE(window) << run->err();
-        if (route.empty()) {
-            route = routeToEditor(save);
-            ASSERT_FALSE(HasFailure()) << "the way to the editor, in this process";
-        }
-        ASSERT_TRUE(follow(*window, route, *run));
+        auto window = openEditor(*run);
+        ASSERT_TRUE(window);
         x->requestClose(*window);
         expectCleanEnd(*run);
     }
@@ -466,29 +483,22 @@ TEST_F(DesktopQuitTest, QuittingDuringASaveLeavesTheToneInPlaceEveryTime)
 {
     const auto tone = onDevice(ToneFileName::filePath(kArtist, kTitle));
     const auto scratch = onDevice("/tmp/exported.m4a");
-    std::vector<Step> route;
-    cg::Point save;
     // Closing the window ten times, then a termination signal and Ctrl-C.
     const int ways[] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, SIGTERM, SIGINT };
     for (std::size_t round = 0; round < std::size(ways); ++round) {
         SCOPED_TRACE(fmt::format("round {}, signal {}", round, ways[round]));
         std::filesystem::remove(tone);
         auto run = start(static_cast<int>(round));
-        auto window = windowOf(*run);
-        ASSERT_TRUE(window) << run->err();
-        if (route.empty()) {
-            route = routeToEditor(save);
-            ASSERT_FALSE(HasFailure()) << "the way to the editor, in this process";
-        }
-        ASSERT_TRUE(follow(*window, route, *run));
+        auto window = openEditor(*run);
+        ASSERT_TRUE(window);
 
         if (ways[round]) {
             // A signal overtakes the click's events: it goes once the export has begun.
-            ASSERT_TRUE(clickUntil(*window, save, [&] { return std::filesystem::exists(scratch); }, *run)) << run->err();
+            ASSERT_TRUE(clickUntil(*window, m_save, [&] { return std::filesystem::exists(scratch); }, *run)) << run->err();
             kill(run->pid(), ways[round]);
         } else {
             // The close request follows the click in the window's own queue of events.
-            clickAt(*window, save);
+            clickAt(*window, m_save);
             x->requestClose(*window);
         }
         expectCleanEnd(*run);
