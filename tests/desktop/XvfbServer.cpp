@@ -79,7 +79,10 @@ void XvfbServer::start(const std::filesystem::path& xvfb)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
+    // Nothing of the test's output either: a test that a sanitizer ends at once leaves the server
+    // behind, and a server that held the test's output would keep CTest waiting for it.
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
     std::vector<std::string> arguments { xvfb.string(), "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset" };
     std::vector<char*> argv;
