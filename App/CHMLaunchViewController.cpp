@@ -112,7 +112,7 @@ void CHMLaunchViewController::actionSheetDidDismissWithButtonIndex(const std::sh
 
 void CHMLaunchViewController::showBrowser()
 {
-    auto browser = BrowserRoute::make(std::string(AppSettings::kBrowserStartPage));
+    auto browser = BrowserRoute::make(AppSettings::browserStartPage());
     if (!browser) {
         ns::log("The web browser is not part of this build");
         return;

@@ -16,3 +16,6 @@ add_library(corvchime_deps INTERFACE)
 target_link_libraries(corvchime_deps INTERFACE PkgConfig::DEPS fmt::fmt nlohmann_json::nlohmann_json Threads::Threads)
 
 pkg_check_modules(GTK4 IMPORTED_TARGET gtk4)
+# The web view's engine (it brings GTK 4 and libsoup 3 with it).
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0 libsoup-3.0)
+pkg_check_modules(WEBEXT REQUIRED IMPORTED_TARGET webkitgtk-web-process-extension-6.0)

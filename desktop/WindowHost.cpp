@@ -52,7 +52,7 @@ WindowHost::WindowHost(std::shared_ptr<ui::Window> window, std::string_view titl
     gtk_drawing_area_set_content_height(GTK_DRAWING_AREA(m_canvas), static_cast<int>(std::ceil(size.height)));
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_canvas), onDraw, this, nullptr);
     gtk_widget_set_focusable(m_canvas, TRUE);
-    gtk_window_set_child(m_gtkWindow, m_canvas);
+    gtk_window_set_child(m_gtkWindow, m_webViews.attach(m_window, m_canvas));
 
     g_signal_connect(m_gtkWindow, "close-request", G_CALLBACK(onWindowCloseRequest), this);
     connectInput();
@@ -77,6 +77,7 @@ WindowHost::~WindowHost()
     }
     g_object_unref(controllers);
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_canvas), nullptr, nullptr, nullptr);
+    m_webViews.detach();
     gtk_window_destroy(m_gtkWindow);
 }
 
@@ -125,6 +126,7 @@ void WindowHost::windowChanged(const cg::Rect& damage)
 {
     m_renderer.invalidate(damage);
     gtk_widget_queue_draw(m_canvas);
+    m_webViews.update();
     followEditingField();
 }
 

@@ -8,6 +8,7 @@
 
 #include "desktop/InputRouter.h"
 #include "desktop/KeyboardRouter.h"
+#include "desktop/WebViewHost.h"
 #include "desktop/WindowRenderer.h"
 #include "platform/graphics/Cairo.h"
 
@@ -44,6 +45,7 @@ public:
     GtkWidget* canvas() const { return m_canvas; }
     const std::shared_ptr<ui::Window>& window() const { return m_window; }
     const WindowRenderer& renderer() const { return m_renderer; }
+    const WebViewHost& webViewHost() const { return m_webViews; }
 
 protected:
     WindowHost(std::shared_ptr<ui::Window> window, std::string_view title, std::function<void()> onCloseRequest);
@@ -74,6 +76,7 @@ private:
     WindowRenderer m_renderer;
     InputRouter m_input;
     KeyboardRouter m_keyboard;
+    WebViewHost m_webViews;
 
     GtkWindow* m_gtkWindow = nullptr; // GTK's list of top-level windows owns it; destroyed with the host
     GtkWidget* m_canvas = nullptr;    // owned by m_gtkWindow

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "XvfbServer.h"
+#include "support/XvfbServer.h"
 #include "desktop/ApplicationIdentity.h"
 #include "platform/media/Player.h"
 #include "platform/mediaplayer/MediaPickerController.h"

@@ -7,7 +7,7 @@
 
 #include "DesktopFixture.h"
 #include "XClipboard.h"
-#include "XvfbServer.h"
+#include "support/XvfbServer.h"
 #include "Editor/CHMMakerViewController.h"
 #include "ToneLibrary/CHMToneManagerTableViewController.h"
 #include "platform/foundation/Clock.h"

@@ -19,7 +19,7 @@
 #include "Editor/ToneFileName.h"
 #include "Recorder/CHMRecorderViewController.h"
 #include "XSession.h"
-#include "XvfbServer.h"
+#include "support/XvfbServer.h"
 #include "platform/graphics/Image.h"
 #include "platform/media/Player.h"
 #include "platform/mediaplayer/MediaPickerController.h"

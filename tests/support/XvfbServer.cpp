@@ -1,9 +1,9 @@
-#include "XvfbServer.h"
+#include "support/XvfbServer.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +13,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-
-extern char** environ;
 
 namespace {
 
@@ -75,25 +73,31 @@ void XvfbServer::start(const std::filesystem::path& xvfb)
         m_reason = "cannot make a pipe for Xvfb";
         return;
     }
-    // The writing end goes to Xvfb without close-on-exec.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
-    // Nothing of the test's output either: a test that a sanitizer ends at once leaves the server
-    // behind, and a server that held the test's output would keep CTest waiting for it.
-    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
     std::vector<std::string> arguments { xvfb.string(), "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset" };
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&m_pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    m_pid = fork();
+    if (m_pid == 0) {
+        // Only what is safe between fork and exec. The server ends with the test, even one that
+        // crashed; it holds none of the test's outputs (a reader of those would wait for it). The
+        // writing end of the pipe goes to it without close-on-exec.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        if (pipeFds[1] == 3)
+            fcntl(3, F_SETFD, 0);
+        else
+            dup2(pipeFds[1], 3);
+        execv(xvfb.c_str(), argv.data());
+        _exit(127);
+    }
     close(devNull);
     close(pipeFds[1]);
-    if (spawned != 0) {
+    if (m_pid < 0) {
         m_pid = -1;
         close(pipeFds[0]);
         m_reason = fmt::format("cannot start {}", xvfb.string());

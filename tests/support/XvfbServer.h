@@ -5,10 +5,10 @@
 #include <string>
 #include <sys/types.h>
 
-// The X display that the desktop tests use: an Xvfb of the process's own, started once on a display
-// number that Xvfb finds free (-displayfd) and stopped when the process ends, so that tests running
-// side by side never see each other's windows; DISPLAY is set to it. Without Xvfb, $DISPLAY (a
-// desktop session) when it is set.
+// The X display of the tests that open windows or the web engine: an Xvfb of the process's own,
+// started once on a display number that Xvfb finds free (-displayfd) and stopped when the process
+// ends (or dies), so that tests running side by side never see each other's windows; DISPLAY is set
+// to it. Without Xvfb, $DISPLAY (a desktop session) when it is set.
 class XvfbServer {
 public:
     static XvfbServer& shared();
