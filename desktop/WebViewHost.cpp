@@ -14,117 +14,117 @@ namespace desktop {
 
 namespace {
 
-    // Where a widget lies in the overlay, kept on the widget for the overlay's allocation.
-    constexpr const char* kPageFrameKey = "corvchime-page-frame";
+// Where a widget lies in the overlay, kept on the widget for the overlay's allocation.
+constexpr const char* kPageFrameKey = "corvchime-page-frame";
 
-    // Below this alpha a view is not seen (the view tree's own threshold for touches).
-    constexpr double kInvisibleAlpha = 0.01;
+// Below this alpha a view is not seen (the view tree's own threshold for touches).
+constexpr double kInvisibleAlpha = 0.01;
 
-    cg::Rect windowFrameOf(const ui::View& view)
-    {
-        return view.convertRectToView(view.bounds(), nullptr);
-    }
+cg::Rect windowFrameOf(const ui::View& view)
+{
+    return view.convertRectToView(view.bounds(), nullptr);
+}
 
-    bool isSeen(const ui::View& view)
-    {
-        return !view.isHidden() && view.alpha() >= kInvisibleAlpha;
-    }
+bool isSeen(const ui::View& view)
+{
+    return !view.isHidden() && view.alpha() >= kInvisibleAlpha;
+}
 
-    // Whether the view and all it is in are seen.
-    bool isShownInTree(const ui::View& view)
-    {
-        if (!isSeen(view))
+// Whether the view and all it is in are seen.
+bool isShownInTree(const ui::View& view)
+{
+    if (!isSeen(view))
+        return false;
+    for (auto superview = view.superview(); superview; superview = superview->superview()) {
+        if (!isSeen(*superview))
             return false;
-        for (auto superview = view.superview(); superview; superview = superview->superview()) {
-            if (!isSeen(*superview))
-                return false;
-        }
+    }
+    return true;
+}
+
+// Whether the view paints anything of its own: a background, a border, or the content of a class
+// that draws (every class but the plain container).
+bool paintsItself(const ui::View& view)
+{
+    if (view.backgroundColor()
+        && (view.backgroundColor()->isPattern() || view.backgroundColor()->alphaComponent() > 0))
         return true;
-    }
+    return view.borderWidth() > 0 || typeid(view) != typeid(ui::View);
+}
 
-    // Whether the view paints anything of its own: a background, a border, or the content of a class
-    // that draws (every class but the plain container).
-    bool paintsItself(const ui::View& view)
-    {
-        if (view.backgroundColor()
-            && (view.backgroundColor()->isPattern() || view.backgroundColor()->alphaComponent() > 0))
+// Whether the view, or anything in it, paints into the area (window coordinates).
+bool paintsInto(const ui::View& view, const cg::Rect& area)
+{
+    if (!isSeen(view))
+        return false;
+    const cg::Rect frame = windowFrameOf(view);
+    if (frame.intersects(area) && paintsItself(view))
+        return true;
+    if (view.clipsToBounds() && !frame.intersects(area))
+        return false;
+    for (const auto& subview : view.subviews()) {
+        if (paintsInto(*subview, area))
             return true;
-        return view.borderWidth() > 0 || typeid(view) != typeid(ui::View);
     }
+    return false;
+}
 
-    // Whether the view, or anything in it, paints into the area (window coordinates).
-    bool paintsInto(const ui::View& view, const cg::Rect& area)
-    {
-        if (!isSeen(view))
-            return false;
-        const cg::Rect frame = windowFrameOf(view);
-        if (frame.intersects(area) && paintsItself(view))
-            return true;
-        if (view.clipsToBounds() && !frame.intersects(area))
-            return false;
-        for (const auto& subview : view.subviews()) {
-            if (paintsInto(*subview, area))
+// Whether anything the tree draws after the view (its later siblings, and those of each of its
+// superviews, with all they hold) reaches into its area.
+bool isCovered(const ui::View& view, const cg::Rect& area)
+{
+    const ui::View* child = &view;
+    for (auto parent = view.superview(); parent; parent = parent->superview()) {
+        const auto& siblings = parent->subviews();
+        bool after = false;
+        for (const auto& sibling : siblings) {
+            if (after && paintsInto(*sibling, area))
                 return true;
+            after = after || sibling.get() == child;
         }
-        return false;
+        child = parent.get();
     }
+    return false;
+}
 
-    // Whether anything the tree draws after the view (its later siblings, and those of each of its
-    // superviews, with all they hold) reaches into its area.
-    bool isCovered(const ui::View& view, const cg::Rect& area)
+// What the widget shows now, as a picture at the display's scale.
+cg::ImagePtr pictureOf(GtkWidget* widget)
+{
+    const int width = gtk_widget_get_width(widget);
+    const int height = gtk_widget_get_height(widget);
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    cg::cairo::GObject<GdkPaintable> paintable(gtk_widget_paintable_new(widget));
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable.get(), snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    if (!node)
+        return nullptr;
+    const int scale = gtk_widget_get_scale_factor(widget);
+    const int pixelWidth = width * scale;
+    const int pixelHeight = height * scale;
+    std::vector<std::uint32_t> pixels(
+        static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight));
+    cg::cairo::Surface surface(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+            CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4));
     {
-        const ui::View* child = &view;
-        for (auto parent = view.superview(); parent; parent = parent->superview()) {
-            const auto& siblings = parent->subviews();
-            bool after = false;
-            for (const auto& sibling : siblings) {
-                if (after && paintsInto(*sibling, area))
-                    return true;
-                after = after || sibling.get() == child;
-            }
-            child = parent.get();
-        }
-        return false;
+        cg::cairo::Context cr(cairo_create(surface.get()));
+        cairo_scale(cr.get(), scale, scale);
+        gsk_render_node_draw(node, cr.get());
     }
+    cairo_surface_flush(surface.get());
+    gsk_render_node_unref(node);
+    return cg::Image::imageWithPixels(pixelWidth, pixelHeight, std::move(pixels), scale);
+}
 
-    // What the widget shows now, as a picture at the display's scale.
-    cg::ImagePtr pictureOf(GtkWidget* widget)
-    {
-        const int width = gtk_widget_get_width(widget);
-        const int height = gtk_widget_get_height(widget);
-        if (width <= 0 || height <= 0)
-            return nullptr;
-        cg::cairo::GObject<GdkPaintable> paintable(gtk_widget_paintable_new(widget));
-        GtkSnapshot* snapshot = gtk_snapshot_new();
-        gdk_paintable_snapshot(paintable.get(), snapshot, width, height);
-        GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-        if (!node)
-            return nullptr;
-        const int scale = gtk_widget_get_scale_factor(widget);
-        const int pixelWidth = width * scale;
-        const int pixelHeight = height * scale;
-        std::vector<std::uint32_t> pixels(
-            static_cast<std::size_t>(pixelWidth) * static_cast<std::size_t>(pixelHeight));
-        cg::cairo::Surface surface(
-            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4));
-        {
-            cg::cairo::Context cr(cairo_create(surface.get()));
-            cairo_scale(cr.get(), scale, scale);
-            gsk_render_node_draw(node, cr.get());
-        }
-        cairo_surface_flush(surface.get());
-        gsk_render_node_unref(node);
-        return cg::Image::imageWithPixels(pixelWidth, pixelHeight, std::move(pixels), scale);
-    }
-
-    GdkRectangle pixelRect(const cg::Rect& frame)
-    {
-        const int x = static_cast<int>(std::floor(frame.origin.x));
-        const int y = static_cast<int>(std::floor(frame.origin.y));
-        return { x, y, static_cast<int>(std::ceil(frame.maxX())) - x,
-            static_cast<int>(std::ceil(frame.maxY())) - y };
-    }
+GdkRectangle pixelRect(const cg::Rect& frame)
+{
+    const int x = static_cast<int>(std::floor(frame.origin.x));
+    const int y = static_cast<int>(std::floor(frame.origin.y));
+    return { x, y, static_cast<int>(std::ceil(frame.maxX())) - x,
+        static_cast<int>(std::ceil(frame.maxY())) - y };
+}
 
 }
 

@@ -7,20 +7,20 @@ namespace ns {
 
 namespace {
 
-    // The positions of the hyphens in the written form.
-    constexpr std::array<std::size_t, 4> kHyphens { 8, 13, 18, 23 };
-    constexpr std::size_t kTextLength = 36;
+// The positions of the hyphens in the written form.
+constexpr std::array<std::size_t, 4> kHyphens { 8, 13, 18, 23 };
+constexpr std::size_t kTextLength = 36;
 
-    int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 }
 

@@ -6,97 +6,97 @@ namespace web::UserAgentHeader {
 
 namespace {
 
-    bool isTokenCharacter(unsigned char c)
+bool isTokenCharacter(unsigned char c)
+{
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+        return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool isCommentText(unsigned char c)
+{
+    return c == '\t' || c == ' ' || (c >= 0x21 && c <= 0x27) || (c >= 0x2A && c <= 0x5B)
+        || (c >= 0x5D && c <= 0x7E) || c >= 0x80;
+}
+
+// The grammar's parts, read one after another from the start; each moves past what it read and
+// answers false when the text there is not such a part.
+class Reader {
+public:
+    explicit Reader(std::string_view text)
+        : m_text(text)
     {
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-            return true;
-        return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
     }
 
-    bool isCommentText(unsigned char c)
+    bool atEnd() const { return m_at == m_text.size(); }
+
+    bool token()
     {
-        return c == '\t' || c == ' ' || (c >= 0x21 && c <= 0x27) || (c >= 0x2A && c <= 0x5B)
-            || (c >= 0x5D && c <= 0x7E) || c >= 0x80;
-    }
-
-    // The grammar's parts, read one after another from the start; each moves past what it read and
-    // answers false when the text there is not such a part.
-    class Reader {
-    public:
-        explicit Reader(std::string_view text)
-            : m_text(text)
-        {
-        }
-
-        bool atEnd() const { return m_at == m_text.size(); }
-
-        bool token()
-        {
-            const std::size_t start = m_at;
-            while (!atEnd() && isTokenCharacter(static_cast<unsigned char>(m_text[m_at])))
-                ++m_at;
-            return m_at > start;
-        }
-
-        // token ["/" token]
-        bool product()
-        {
-            if (!token())
-                return false;
-            if (!atEnd() && m_text[m_at] == '/') {
-                ++m_at;
-                return token();
-            }
-            return true;
-        }
-
-        // "(" *( ctext / quoted-pair / comment ) ")"
-        bool comment()
-        {
-            if (atEnd() || m_text[m_at] != '(')
-                return false;
+        const std::size_t start = m_at;
+        while (!atEnd() && isTokenCharacter(static_cast<unsigned char>(m_text[m_at])))
             ++m_at;
-            while (!atEnd()) {
-                const auto c = static_cast<unsigned char>(m_text[m_at]);
-                if (c == ')') {
-                    ++m_at;
-                    return true;
-                }
-                if (c == '(') {
-                    if (!comment())
-                        return false;
-                } else if (c == '\\') {
-                    if (m_at + 1 >= m_text.size())
-                        return false;
-                    const auto quoted = static_cast<unsigned char>(m_text[m_at + 1]);
-                    if (quoted < 0x20 && quoted != '\t')
-                        return false;
-                    if (quoted == 0x7F)
-                        return false;
-                    m_at += 2;
-                } else if (isCommentText(c)) {
-                    ++m_at;
-                } else {
-                    return false;
-                }
-            }
+        return m_at > start;
+    }
+
+    // token ["/" token]
+    bool product()
+    {
+        if (!token())
             return false;
+        if (!atEnd() && m_text[m_at] == '/') {
+            ++m_at;
+            return token();
         }
+        return true;
+    }
 
-        bool blanks()
-        {
-            const std::size_t start = m_at;
-            while (!atEnd() && (m_text[m_at] == ' ' || m_text[m_at] == '\t'))
+    // "(" *( ctext / quoted-pair / comment ) ")"
+    bool comment()
+    {
+        if (atEnd() || m_text[m_at] != '(')
+            return false;
+        ++m_at;
+        while (!atEnd()) {
+            const auto c = static_cast<unsigned char>(m_text[m_at]);
+            if (c == ')') {
                 ++m_at;
-            return m_at > start;
+                return true;
+            }
+            if (c == '(') {
+                if (!comment())
+                    return false;
+            } else if (c == '\\') {
+                if (m_at + 1 >= m_text.size())
+                    return false;
+                const auto quoted = static_cast<unsigned char>(m_text[m_at + 1]);
+                if (quoted < 0x20 && quoted != '\t')
+                    return false;
+                if (quoted == 0x7F)
+                    return false;
+                m_at += 2;
+            } else if (isCommentText(c)) {
+                ++m_at;
+            } else {
+                return false;
+            }
         }
+        return false;
+    }
 
-        bool startsComment() const { return !atEnd() && m_text[m_at] == '('; }
+    bool blanks()
+    {
+        const std::size_t start = m_at;
+        while (!atEnd() && (m_text[m_at] == ' ' || m_text[m_at] == '\t'))
+            ++m_at;
+        return m_at > start;
+    }
 
-    private:
-        std::string_view m_text;
-        std::size_t m_at = 0;
-    };
+    bool startsComment() const { return !atEnd() && m_text[m_at] == '('; }
+
+private:
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
 
 }
 

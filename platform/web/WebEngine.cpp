@@ -10,22 +10,22 @@ namespace web {
 
 namespace {
 
-    // The bundle's folder of the web process extension.
-    constexpr const char* kExtensionsFolder = "WebExtensions";
+// The bundle's folder of the web process extension.
+constexpr const char* kExtensionsFolder = "WebExtensions";
 
-    // The hidden window's container: it takes any number of widgets, at no particular place.
-    GtkWidget* parkingLot()
-    {
-        // Kept for the process: the engine's widgets come and go through it until the end.
-        static GtkWidget* const lot = [] {
-            GtkWidget* window = gtk_window_new();
-            gtk_window_set_title(GTK_WINDOW(window), "Corvchime web engine");
-            GtkWidget* fixed = gtk_fixed_new();
-            gtk_window_set_child(GTK_WINDOW(window), fixed);
-            return fixed;
-        }();
-        return lot;
-    }
+// The hidden window's container: it takes any number of widgets, at no particular place.
+GtkWidget* parkingLot()
+{
+    // Kept for the process: the engine's widgets come and go through it until the end.
+    static GtkWidget* const lot = [] {
+        GtkWidget* window = gtk_window_new();
+        gtk_window_set_title(GTK_WINDOW(window), "Corvchime web engine");
+        GtkWidget* fixed = gtk_fixed_new();
+        gtk_window_set_child(GTK_WINDOW(window), fixed);
+        return fixed;
+    }();
+    return lot;
+}
 
 }
 

@@ -19,91 +19,89 @@ namespace web {
 
 namespace {
 
-    constexpr const char* kUserAgentScript = "navigator.userAgent";
-    constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
-    constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
-    constexpr long kURLErrorCancelled = -999;
-    constexpr long kURLErrorUnknown = -1;
-    constexpr long kFrameLoadInterrupted = 102;
+constexpr const char* kUserAgentScript = "navigator.userAgent";
+constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
+constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
+constexpr long kURLErrorCancelled = -999;
+constexpr long kURLErrorUnknown = -1;
+constexpr long kFrameLoadInterrupted = 102;
 
-    // main thread only
-    std::vector<WebView*>& registry()
-    {
-        static std::vector<WebView*> views;
-        return views;
+// main thread only; kept for the process, since web views can outlive static objects at exit
+std::vector<WebView*>& registry()
+{
+    static auto* const views = new std::vector<WebView*>();
+    return *views;
+}
+
+net::URLRequest requestFrom(WebKitURIRequest* request)
+{
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    return net::URLRequest::requestWithURL(uri ? ns::URL::URLWithString(uri) : std::nullopt);
+}
+
+// The type as the server wrote it (the engine's own reading changes its case); for a response
+// that did not come over HTTP, the type the engine gives it.
+std::optional<std::string> typeAsSent(WebKitURIResponse* response)
+{
+    if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+        const char* type = soup_message_headers_get_content_type(headers, nullptr);
+        return type ? std::optional<std::string>(type) : std::nullopt;
     }
+    const char* type = webkit_uri_response_get_mime_type(response);
+    return type && *type ? std::optional<std::string>(type) : std::nullopt;
+}
 
-    net::URLRequest requestFrom(WebKitURIRequest* request)
-    {
-        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        return net::URLRequest::requestWithURL(uri ? ns::URL::URLWithString(uri) : std::nullopt);
-    }
+// The engine's errors in the domains and codes of the platform's web view.
+ns::Error errorFrom(const GError* error)
+{
+    const std::string message = error && error->message ? error->message : "";
+    if (error && error->domain == WEBKIT_POLICY_ERROR)
+        return ns::Error::make(kWebKitErrorDomain, error->code, message);
+    if (error && error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED)
+        return ns::Error::make(kURLErrorDomain, kURLErrorCancelled, message);
+    return ns::Error::make(kURLErrorDomain, kURLErrorUnknown, message);
+}
 
-    // The type as the server wrote it (the engine's own reading changes its case); for a response
-    // that did not come over HTTP, the type the engine gives it.
-    std::optional<std::string> typeAsSent(WebKitURIResponse* response)
+ns::Error frameLoadInterrupted()
+{
+    return ns::Error::make(kWebKitErrorDomain, kFrameLoadInterrupted, "Frame load interrupted");
+}
+
+// A string, a number or a truth value as text; "" for anything else.
+std::string scriptResultText(JSCValue* value)
+{
+    if (!value || !(jsc_value_is_string(value) || jsc_value_is_number(value) || jsc_value_is_boolean(value)))
+        return {};
+    char* text = jsc_value_to_string(value);
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+// What a script run in the page hands back to its caller, which may be gone by then.
+struct ScriptRun {
+    std::function<void(std::optional<std::string>, std::optional<ns::Error>)> completion;
+
+    static void finished(GObject* source, GAsyncResult* result, gpointer data)
     {
-        if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
-            const char* type = soup_message_headers_get_content_type(headers, nullptr);
-            return type ? std::optional<std::string>(type) : std::nullopt;
+        std::unique_ptr<ScriptRun> run(static_cast<ScriptRun*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (error) {
+            const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+            auto failure
+                = ns::Error::make("WKErrorDomain", error->code, error->message ? error->message : "");
+            g_error_free(error);
+            if (!cancelled && run->completion)
+                run->completion(std::nullopt, failure);
+            return;
         }
-        const char* type = webkit_uri_response_get_mime_type(response);
-        return type && *type ? std::optional<std::string>(type) : std::nullopt;
+        std::string text = scriptResultText(value);
+        g_object_unref(value);
+        if (run->completion)
+            run->completion(std::move(text), std::nullopt);
     }
-
-    // The engine's errors in the domains and codes of the platform's web view.
-    ns::Error errorFrom(const GError* error)
-    {
-        const std::string message = error && error->message ? error->message : "";
-        if (error && error->domain == WEBKIT_POLICY_ERROR)
-            return ns::Error::make(kWebKitErrorDomain, error->code, message);
-        if (error && error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED)
-            return ns::Error::make(kURLErrorDomain, kURLErrorCancelled, message);
-        return ns::Error::make(kURLErrorDomain, kURLErrorUnknown, message);
-    }
-
-    ns::Error frameLoadInterrupted()
-    {
-        return ns::Error::make(kWebKitErrorDomain, kFrameLoadInterrupted, "Frame load interrupted");
-    }
-
-    // A string, a number or a truth value as text; "" for anything else.
-    std::string scriptResultText(JSCValue* value)
-    {
-        if (!value
-            || !(jsc_value_is_string(value) || jsc_value_is_number(value) || jsc_value_is_boolean(value)))
-            return {};
-        char* text = jsc_value_to_string(value);
-        std::string result = text ? text : "";
-        g_free(text);
-        return result;
-    }
-
-    // What a script run in the page hands back to its caller, which may be gone by then.
-    struct ScriptRun {
-        std::function<void(std::optional<std::string>, std::optional<ns::Error>)> completion;
-
-        static void finished(GObject* source, GAsyncResult* result, gpointer data)
-        {
-            std::unique_ptr<ScriptRun> run(static_cast<ScriptRun*>(data));
-            GError* error = nullptr;
-            JSCValue* value
-                = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (error) {
-                const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-                auto failure
-                    = ns::Error::make("WKErrorDomain", error->code, error->message ? error->message : "");
-                g_error_free(error);
-                if (!cancelled && run->completion)
-                    run->completion(std::nullopt, failure);
-                return;
-            }
-            std::string text = scriptResultText(value);
-            g_object_unref(value);
-            if (run->completion)
-                run->completion(std::move(text), std::nullopt);
-        }
-    };
+};
 
 }
 

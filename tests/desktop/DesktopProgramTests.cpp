@@ -26,6 +26,15 @@
 #include "platform/uikit/Button.h"
 #include "support/MainLoopFixture.h"
 
+#include "App/AppSettings.h"
+#include "App/ApplicationClasses.h"
+#include "platform/graphics/Image.h"
+#include "platform/services/ServiceSettings.h"
+#include "platform/testing/Driver.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Button.h"
+#include "support/HTTPTestServer.h"
+
 extern char** environ;
 
 namespace {
@@ -528,6 +537,123 @@ TEST_F(DesktopQuitTest, CtrlCDuringARecordingLeavesAWholeRecording)
     ASSERT_TRUE(decoded) << "the recording was ended as a whole file";
     EXPECT_GT(decoded->duration(), 0.5);
     EXPECT_GT(decoded->rms(0.2, 0.2), 0.1) << "the microphone was heard";
+}
+
+// The program's processes below it (the web engine's, with their sandbox), from /proc.
+std::vector<pid_t> descendantsOf(pid_t ancestor)
+{
+    std::multimap<pid_t, pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = readText(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        children.emplace(parent, std::stoi(name));
+    }
+    std::vector<pid_t> found;
+    std::vector<pid_t> next { ancestor };
+    while (!next.empty()) {
+        const pid_t parent = next.back();
+        next.pop_back();
+        for (auto [it, end] = children.equal_range(parent); it != end; ++it) {
+            found.push_back(it->second);
+            next.push_back(it->second);
+        }
+    }
+    return found;
+}
+
+// Whether a process still runs (a zombie that nobody reaped has ended).
+bool isRunning(pid_t pid)
+{
+    const std::string stat = readText(fs::path("/proc") / std::to_string(pid) / "stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+std::string commandName(pid_t pid)
+{
+    auto name = readText(fs::path("/proc") / std::to_string(pid) / "comm");
+    return name.substr(0, name.find('\n'));
+}
+
+TEST_F(DesktopProgramTest, ClosingTheWindowWithTheBrowserOpenEndsTheProgramAndTheWebEnginesProcesses)
+{
+    auto name = display();
+    if (!name)
+        GTEST_SKIP() << XvfbServer::shared().unavailableReason();
+    fixtures::HTTPTestServer server;
+    server.route("/program/start.html", fixtures::HTTPResponse::text("<html><body>a page</body></html>", "text/html"));
+    const auto device = root() / "device";
+    fs::create_directories(device / ".corvchime-data");
+    std::ofstream(device / ".corvchime-data" / "settings.json")
+        << "{\"" << AppSettings::kBrowserStartPageKey << "\": \"" << server.URLForPath("/program/start.html") << "\"}";
+
+    // Where the launch screen's button and the source sheet's "Web" are: the same layout, made here
+    // without a window on the screen.
+    services::registerDefaultSettings();
+    ApplicationClasses::registerAll();
+    ASSERT_TRUE(ui::Application::sharedApplication()->launch(ApplicationClasses::kApplicationDelegateClassName));
+    cg::Point start, web;
+    {
+        testing::Driver driver;
+        driver.advance(1);
+        auto startButton = driver.findButton("Make a Ringtone");
+        ASSERT_TRUE(startButton && driver.tap(startButton));
+        driver.advance(1);
+        auto webButton = driver.findButton("Web");
+        ASSERT_TRUE(webButton);
+        start = startButton->convertPointToView(startButton->bounds().center(), nullptr);
+        web = webButton->convertPointToView(webButton->bounds().center(), nullptr);
+    }
+    ui::Application::sharedApplication()->reset();
+
+    XSession x(*name);
+    ProgramRun run(root(), { "--root", device.string() }, { { "DISPLAY", *name }, { "CORVCHIME_AUDIO", "null" }, { "CORVCHIME_MIC", "none" } });
+    ASSERT_TRUE(run.started());
+    std::optional<XSession::WindowId> window;
+    ASSERT_TRUE(runUntil([&] {
+        window = x.findWindow("Corvchime");
+        return (window && run.err().find("first frame drawn") != std::string::npos) || run.ended();
+    }, kPatience)) << run.err();
+    ASSERT_FALSE(run.ended()) << run.err();
+    const double scale = x.size(*window)->first / 320.0;
+    // Until the screen has stopped changing (a sheet's or a screen's arrival has run its course).
+    auto waitUntilStill = [&] {
+        auto previous = x.capture(*window);
+        return runUntil([&] {
+            runUntil([] { return false; }, 0.3);
+            auto now = x.capture(*window);
+            const bool still = now && previous && now->pixels().size() == previous->pixels().size()
+                && std::equal(now->pixels().begin(), now->pixels().end(), previous->pixels().begin());
+            previous = now;
+            return still;
+        }, kPatience);
+    };
+    ASSERT_TRUE(waitUntilStill());
+    x.click(*window, { start.x * scale, start.y * scale });
+    ASSERT_TRUE(waitUntilStill());
+    x.click(*window, { web.x * scale, web.y * scale });
+    ASSERT_TRUE(runUntil([&] { return server.requestCount("/program/start.html") > 0 || run.ended(); }, kPatience)) << run.err();
+
+    std::vector<pid_t> engine;
+    ASSERT_TRUE(runUntil([&] {
+        engine = descendantsOf(run.pid());
+        return std::any_of(engine.begin(), engine.end(), [](pid_t pid) { return commandName(pid).starts_with("WebKitWebProces"); });
+    }, kPatience)) << "the web engine's processes run below the program";
+
+    x.requestClose(*window);
+    ASSERT_TRUE(waitForEnd(run)) << "closing with the browser open does not hang";
+    EXPECT_EQ(run.exitStatus(), 0) << run.err();
+    EXPECT_TRUE(runUntil([&] { return std::none_of(engine.begin(), engine.end(), isRunning); }, kPatience))
+        << "the web engine's processes end with the program";
 }
 
 }
