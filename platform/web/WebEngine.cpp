@@ -37,6 +37,10 @@ bool WebEngine::isAvailable()
             ns::log("Web: no display for the web engine; web views load nothing");
             return false;
         }
+        WebKitWebContext* context = webkit_web_context_get_default();
+        // The in-app browser comes and goes: a moderate cache, and no web process kept for later, so
+        // that what a closed browser used goes back to the system with its web process.
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
         // Before the first web process starts: each loads the extension that sends agents as they are.
         if (auto folder = ns::Bundle::mainBundle().pathForResource(kExtensionsFolder))
             webkit_web_context_set_web_process_extensions_directory(

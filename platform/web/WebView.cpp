@@ -156,6 +156,9 @@ WebView::Engine::Engine(WebView& owner)
     , cancellable(g_cancellable_new())
 {
     WebKitSettings* settings = webkit_settings_new();
+    // Pages are drawn on the processor: a view this size gains little from the graphics card's
+    // compositing, which costs some 70 MB more per page with a software renderer (as under Xvfb).
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "network-session", WebEngine::networkSession(), "settings", settings, nullptr));
     g_object_unref(settings);
@@ -176,6 +179,8 @@ WebView::Engine::~Engine()
     g_cancellable_cancel(cancellable);
     g_object_unref(cancellable);
     g_signal_handlers_disconnect_by_data(view, this);
+    // The page goes with its view; the engine would otherwise keep the process for a while.
+    webkit_web_view_terminate_web_process(view);
     if (gtk_widget_get_parent(GTK_WIDGET(view)))
         gtk_widget_unparent(GTK_WIDGET(view));
     g_object_unref(view);

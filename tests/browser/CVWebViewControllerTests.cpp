@@ -8,6 +8,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/NavigationItem.h"
 #include "platform/uikit/ScrollView.h"
+#include "support/ProcessTree.h"
 
 #include <gtest/gtest.h>
 
@@ -230,13 +231,22 @@ TEST_F(CVWebViewControllerTest, AStartPageWhoseEscapesAreNotUTF8LoadsNothing)
     EXPECT_EQ(addressBarText(), "");
 }
 
-TEST_F(CVWebViewControllerTest, TheCloseButtonDismissesTheBrowserWhichLetsItsPageGo)
+TEST_F(CVWebViewControllerTest, TheCloseButtonDismissesTheBrowserWhichLetsItsPageAndItsWebProcessGo)
 {
     server.route("/close/start.html", page("start"));
     openBrowserAt("/close/start.html");
     std::weak_ptr<CVWebViewController> weakBrowser = browser;
     std::weak_ptr<CVWebView> weakPage = browser->theWeb();
     browser.reset();
+    auto webProcesses = [] {
+        std::vector<pid_t> found;
+        for (pid_t pid : fixtures::descendantsOf(::getpid())) {
+            if (fixtures::commandName(pid).starts_with("WebKitWebProces") && fixtures::isRunning(pid))
+                found.push_back(pid);
+        }
+        return found;
+    };
+    ASSERT_EQ(webProcesses().size(), 1u) << "the page's web process";
 
     ASSERT_TRUE(driver->tap(driver->findByTag(C::kCloseButtonTag)));
     driver->advance(kTransition);
@@ -244,6 +254,7 @@ TEST_F(CVWebViewControllerTest, TheCloseButtonDismissesTheBrowserWhichLetsItsPag
     EXPECT_EQ(driver->topScreen(), launchScreen());
     EXPECT_TRUE(weakBrowser.expired());
     EXPECT_TRUE(weakPage.expired());
+    EXPECT_TRUE(fixtures::waitForWeb([&] { return webProcesses().empty(); })) << "what the page used goes back to the system";
 }
 
 TEST_F(CVWebViewControllerTest, ThePageFollowsTheBarsHeightWhenTheDeviceTurns)

@@ -34,6 +34,7 @@ protected:
                                          "<a id='song' href='/desk/song.mp3' "
                                          "style='display:block;background:#0000ff;height:120px'></a>"
                                          "<input id='field' style='display:block;height:40px;width:200px'>"
+                                         "<div style='height:2000px'></div>"
                                          "</body></html>",
                 "text/html"));
         server.route("/desk/song.mp3", fixtures::HTTPResponse::text("ID3 not really a song", "audio/mpeg"));
@@ -78,6 +79,11 @@ protected:
         return shot && closeTo(shownAt(*shot, inPage(100, 60)), kBannerColor);
     }
 
+    bool actInPageAndWait(const std::string& script)
+    {
+        return fixtures::actInPage(*browser->theWeb(), script);
+    }
+
     fixtures::HTTPTestServer server;
     std::shared_ptr<CVWebViewController> browser;
 };
@@ -109,9 +115,18 @@ TEST_F(DesktopBrowserTest, ALinkClickedInThePageOpensTheSheetDrawnAboveThePage)
     ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() == nullptr; }));
     ASSERT_TRUE(waitFor([&] { return pageShown(); })) << "the live page again";
     EXPECT_FALSE(browser->theWeb()->stillImage());
+
+    // Closed, the browser takes its page with it: the window shows the launch screen alone.
+    std::weak_ptr<CVWebView> page = browser->theWeb();
+    click(browser->headerView()->viewWithTag(CVWebViewController::kCloseButtonTag));
+    browser.reset();
+    ASSERT_TRUE(waitFor([&] {
+        return driver->presentedScreen() == nullptr && !window->isTransitionRunning() && page.expired();
+    }));
+    ASSERT_TRUE(waitUntilScreenShowsWindow()) << mismatchWithWindow();
 }
 
-TEST_F(DesktopBrowserTest, TypingGoesToThePageItClickedAndBackToTheAddressBarWhenItIsClicked)
+TEST_F(DesktopBrowserTest, TheWheelAndTypingGoToThePageAndTypingBackToTheAddressBarWhenItIsClicked)
 {
     openBrowser();
     auto pageAnswer = [&](const std::string& script) {
@@ -124,6 +139,10 @@ TEST_F(DesktopBrowserTest, TypingGoesToThePageItClickedAndBackToTheAddressBarWhe
         return value.value_or("(no answer)");
     };
     auto fieldValue = [&] { return pageAnswer("document.getElementById('field').value"); };
+
+    wheel(inPage(100, 200), 3);
+    ASSERT_TRUE(waitFor([&] { return pageAnswer("window.scrollY") != "0"; })) << "the wheel scrolls the page";
+    ASSERT_TRUE(actInPageAndWait("window.scrollTo(0, 0)"));
 
     click(inPage(100, 260));
     ASSERT_TRUE(waitFor([&] { return pageAnswer("document.activeElement.id") == "field"; }))

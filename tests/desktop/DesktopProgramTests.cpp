@@ -34,6 +34,7 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "support/HTTPTestServer.h"
+#include "support/ProcessTree.h"
 
 extern char** environ;
 
@@ -539,51 +540,6 @@ TEST_F(DesktopQuitTest, CtrlCDuringARecordingLeavesAWholeRecording)
     EXPECT_GT(decoded->rms(0.2, 0.2), 0.1) << "the microphone was heard";
 }
 
-// The program's processes below it (the web engine's, with their sandbox), from /proc.
-std::vector<pid_t> descendantsOf(pid_t ancestor)
-{
-    std::multimap<pid_t, pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string stat = readText(entry.path() / "stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        children.emplace(parent, std::stoi(name));
-    }
-    std::vector<pid_t> found;
-    std::vector<pid_t> next { ancestor };
-    while (!next.empty()) {
-        const pid_t parent = next.back();
-        next.pop_back();
-        for (auto [it, end] = children.equal_range(parent); it != end; ++it) {
-            found.push_back(it->second);
-            next.push_back(it->second);
-        }
-    }
-    return found;
-}
-
-// Whether a process still runs (a zombie that nobody reaped has ended).
-bool isRunning(pid_t pid)
-{
-    const std::string stat = readText(fs::path("/proc") / std::to_string(pid) / "stat");
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
-std::string commandName(pid_t pid)
-{
-    auto name = readText(fs::path("/proc") / std::to_string(pid) / "comm");
-    return name.substr(0, name.find('\n'));
-}
-
 TEST_F(DesktopProgramTest, ClosingTheWindowWithTheBrowserOpenEndsTheProgramAndTheWebEnginesProcesses)
 {
     auto name = display();
@@ -645,14 +601,14 @@ TEST_F(DesktopProgramTest, ClosingTheWindowWithTheBrowserOpenEndsTheProgramAndTh
 
     std::vector<pid_t> engine;
     ASSERT_TRUE(runUntil([&] {
-        engine = descendantsOf(run.pid());
-        return std::any_of(engine.begin(), engine.end(), [](pid_t pid) { return commandName(pid).starts_with("WebKitWebProces"); });
+        engine = fixtures::descendantsOf(run.pid());
+        return std::any_of(engine.begin(), engine.end(), [](pid_t pid) { return fixtures::commandName(pid).starts_with("WebKitWebProces"); });
     }, kPatience)) << "the web engine's processes run below the program";
 
     x.requestClose(*window);
     ASSERT_TRUE(waitForEnd(run)) << "closing with the browser open does not hang";
     EXPECT_EQ(run.exitStatus(), 0) << run.err();
-    EXPECT_TRUE(runUntil([&] { return std::none_of(engine.begin(), engine.end(), isRunning); }, kPatience))
+    EXPECT_TRUE(runUntil([&] { return std::none_of(engine.begin(), engine.end(), fixtures::isRunning); }, kPatience))
         << "the web engine's processes end with the program";
 }
 
