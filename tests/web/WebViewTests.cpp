@@ -212,6 +212,25 @@ TEST_F(WebViewTest, ALoadTheDelegateRefusesIsNeverMade)
     EXPECT_EQ(server.requestCount("/refuse/page.html"), 2u);
 }
 
+TEST_F(WebViewTest, APageThatOpensAWindowOpensItInTheViewItselfAfterOneQuestion)
+{
+    server.route(
+        "/window/page.html", page("<a id='other' target='_blank' href='/window/opened.html'>other</a>"));
+    server.route("/window/opened.html", page("opened"));
+
+    load("/window/page.html");
+    ASSERT_TRUE(waitForFinishes(1));
+    ASSERT_TRUE(fixtures::clickInPage(*webView, "other"));
+    ASSERT_TRUE(waitForFinishes(2));
+
+    using Q = RecordingDelegate::Question;
+    EXPECT_EQ(delegate->questions,
+        (std::vector<Q> { { "/window/page.html", web::WebViewNavigationTypeOther },
+            { "/window/opened.html", web::WebViewNavigationTypeLinkClicked } }));
+    EXPECT_EQ(pathOf(webView->request()), "/window/opened.html");
+    EXPECT_TRUE(webView->canGoBack());
+}
+
 TEST_F(WebViewTest, EachResponseOfEveryFrameIsDecidedOnceWithItsTypeAsSent)
 {
     server.route("/decide/page.html", page("<iframe src='/decide/frame.html'></iframe>"));
