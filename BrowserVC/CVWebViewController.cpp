@@ -25,6 +25,8 @@
 
 namespace {
 
+using C = CVWebViewController;
+
 constexpr const char* kNibName = "CVWebViewController";
 constexpr const char* kScreenName = "CHMBrowserViewController";
 constexpr const char* kHomePageKey = "CDL_HOME_PAGE";
@@ -245,52 +247,45 @@ void CVWebViewController::setupAddressBar()
 
     auto close = makeHeaderButton({ 0, 5, 32, 32 }, kCloseButtonTag, kLeftAnchored);
     setButtonImages(*close, "toolbar_light_tools.png", "toolbar_light_tools_pressed.png");
-    close->addAction(
-        [weakSelf](const std::shared_ptr<ns::Object>&) {
-            if (auto self = weakSelf.lock())
-                self->dismissModalViewControllerAnimated(true);
-        },
-        ui::ControlEventTouchUpInside);
+    whenTapped(*close, [](C& screen) { screen.dismissModalViewControllerAnimated(true); });
 
     auto cancel = makeHeaderButton({ width - 55, 6, kCancelWidth, 31 }, kCancelButtonTag, kRightAnchored);
     cancel->setTitle(std::string(kHeaderCancelTitle), ui::ControlStateNormal);
     cancel->setTitleColor(cg::Color::grayColor(), ui::ControlStateNormal);
     cancel->titleLabel()->setFont(cg::Font::boldSystemFontOfSize(14));
     cancel->setAlpha(0);
-    std::weak_ptr<components::AddressBarView> weakBar = m_addressBar;
-    cancel->addAction(
-        [weakBar](const std::shared_ptr<ns::Object>&) {
-            if (auto bar = weakBar.lock())
-                bar->resignFirstResponder();
-        },
-        ui::ControlEventTouchUpInside);
+    whenTapped(*cancel, [](C& screen) { screen.m_addressBar->resignFirstResponder(); });
 
     auto back = makeHeaderButton({ width - 64, 5, 32, 32 }, kBackButtonTag, kRightAnchored);
     setButtonImages(
         *back, "toolbar_light_back.png", "toolbar_light_back_pressed.png", "toolbar_light_back_disabled.png");
-    back->addAction(
-        [weakSelf](const std::shared_ptr<ns::Object>&) {
-            if (auto self = weakSelf.lock())
-                self->goBack();
-        },
-        ui::ControlEventTouchUpInside);
+    whenTapped(*back, [](C& screen) { screen.goBack(); });
 
     auto forward = makeHeaderButton({ width - 36, 5, 32, 32 }, kForwardButtonTag, kRightAnchored);
     setButtonImages(*forward, "toolbar_light_forward.png", "toolbar_light_forward_pressed.png",
         "toolbar_light_forward_disabled.png");
     forward->setEnabled(false);
-    forward->addAction(
-        [weakSelf](const std::shared_ptr<ns::Object>&) {
-            if (auto self = weakSelf.lock(); self && self->m_theWeb)
-                self->m_theWeb->goForward();
-        },
-        ui::ControlEventTouchUpInside);
+    whenTapped(*forward, [](C& screen) {
+        if (screen.m_theWeb)
+            screen.m_theWeb->goForward();
+    });
 
     m_headerView->addSubview(m_addressBar);
     m_headerView->addSubview(close);
     m_headerView->addSubview(cancel);
     m_headerView->addSubview(back);
     m_headerView->addSubview(forward);
+}
+
+void CVWebViewController::whenTapped(ui::Button& button, std::function<void(CVWebViewController&)> action)
+{
+    std::weak_ptr<CVWebViewController> weakSelf = sharedAs<CVWebViewController>();
+    button.addAction(
+        [weakSelf, action = std::move(action)](const std::shared_ptr<ns::Object>&) {
+            if (auto self = weakSelf.lock())
+                action(*self);
+        },
+        ui::ControlEventTouchUpInside);
 }
 
 std::shared_ptr<ui::Button> CVWebViewController::makeHeaderButton(

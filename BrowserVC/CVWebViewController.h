@@ -9,6 +9,7 @@
 #include "platform/uikit/TextFieldDelegate.h"
 #include "platform/web/WebViewDelegate.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -157,6 +158,8 @@ protected:
 private:
     void loadAddress(const std::string& address);
     std::shared_ptr<ui::Button> makeHeaderButton(const cg::Rect& frame, long tag, ui::AutoresizingMask mask);
+    // The button's touch-up-inside runs the action on this screen while it lives.
+    void whenTapped(ui::Button& button, std::function<void(CVWebViewController&)> action);
     void setEditingHeader(bool editing);
 
     std::shared_ptr<CVWebView> m_theWeb;

@@ -48,6 +48,9 @@ bool hasSuffix(std::string_view text, std::string_view suffix);
 // "a,b,,c" split by "," -> "a", "b", "", "c"; an empty text gives one empty component.
 std::vector<std::string> componentsSeparatedByString(std::string_view text, std::string_view separator);
 
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int hexadecimalDigitValue(char c);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or stray bytes).
 bool isValidUTF8(std::string_view text);
 

@@ -23,17 +23,6 @@ bool isURLCharacter(unsigned char c)
         || kPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isValidScheme(std::string_view scheme)
 {
     if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front())))
@@ -43,13 +32,26 @@ bool isValidScheme(std::string_view scheme)
     });
 }
 
+// The byte that the escape at text[at] ('%' and two hexadecimal digits) stands for; none when
+// the escape is cut short or its digits are not hexadecimal.
+std::optional<char> escapedByte(std::string_view text, std::size_t at)
+{
+    if (at + 2 >= text.size())
+        return std::nullopt;
+    const int high = hexadecimalDigitValue(text[at + 1]);
+    const int low = hexadecimalDigitValue(text[at + 2]);
+    if (high < 0 || low < 0)
+        return std::nullopt;
+    return static_cast<char>(high * 16 + low);
+}
+
 bool isValidText(std::string_view text)
 {
     if (std::count(text.begin(), text.end(), '#') > 1)
         return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%') {
-            if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)
+            if (!escapedByte(text, i))
                 return false;
             i += 2;
         } else if (!isURLCharacter(static_cast<unsigned char>(text[i]))) {
@@ -91,9 +93,10 @@ std::optional<std::string> percentDecodedBytes(std::string_view text)
             decoded.push_back(text[i]);
             continue;
         }
-        if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)
+        const auto byte = escapedByte(text, i);
+        if (!byte)
             return std::nullopt;
-        decoded.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+        decoded.push_back(*byte);
         i += 2;
     }
     return decoded;

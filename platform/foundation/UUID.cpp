@@ -1,5 +1,7 @@
 #include "platform/foundation/UUID.h"
 
+#include "platform/foundation/StringUtilities.h"
+
 #include <fmt/format.h>
 #include <random>
 
@@ -10,17 +12,6 @@ namespace {
 // The positions of the hyphens in the written form.
 constexpr std::array<std::size_t, 4> kHyphens { 8, 13, 18, 23 };
 constexpr std::size_t kTextLength = 36;
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 }
 
@@ -49,7 +40,7 @@ std::optional<UUID> UUID::fromString(std::string_view text)
                 return std::nullopt;
             continue;
         }
-        const int value = hexValue(text[i]);
+        const int value = hexadecimalDigitValue(text[i]);
         if (value < 0)
             return std::nullopt;
         bytes[nibble / 2]

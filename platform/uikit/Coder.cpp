@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/StringUtilities.h"
 #include "platform/graphics/Image.h"
 
 namespace ui {
@@ -41,16 +42,6 @@ bool numbers(const ns::Value& value, const std::vector<const char*>& keys, doubl
         return true;
     }
     return false;
-}
-
-std::optional<int> hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return std::nullopt;
 }
 
 std::optional<cg::Color> namedColor(std::string name)
@@ -261,11 +252,11 @@ std::optional<cg::Color> Coder::decodeColor(const ns::Value& value)
         if (text->starts_with("#") && (text->size() == 7 || text->size() == 9)) {
             double components[4] = { 0, 0, 0, 1 };
             for (std::size_t i = 0; i + 1 < text->size(); i += 2) {
-                auto high = hexDigit((*text)[i + 1]);
-                auto low = hexDigit((*text)[i + 2]);
-                if (!high || !low)
+                const int high = ns::hexadecimalDigitValue((*text)[i + 1]);
+                const int low = ns::hexadecimalDigitValue((*text)[i + 2]);
+                if (high < 0 || low < 0)
                     return std::nullopt;
-                components[i / 2] = (*high * 16 + *low) / 255.0;
+                components[i / 2] = (high * 16 + low) / 255.0;
             }
             return cg::Color::rgba(components[0], components[1], components[2], components[3]);
         }

@@ -271,16 +271,6 @@ enum ApplicationState : int {
 using BackgroundTaskIdentifier = unsigned long;
 inline constexpr BackgroundTaskIdentifier BackgroundTaskInvalid = 0;
 
-// How a web view's load was started.
-enum WebViewNavigationType : int {
-    WebViewNavigationTypeLinkClicked = 0,
-    WebViewNavigationTypeFormSubmitted = 1,
-    WebViewNavigationTypeBackForward = 2,
-    WebViewNavigationTypeReload = 3,
-    WebViewNavigationTypeFormResubmitted = 4,
-    WebViewNavigationTypeOther = 5,
-};
-
 // Metrics of the phone's bars, in points.
 inline constexpr double kStatusBarHeight = 20;
 inline constexpr double kNavigationBarHeight = 44;

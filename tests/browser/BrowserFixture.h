@@ -33,11 +33,11 @@ protected:
     }
     std::string url(const std::string& path) const { return server.URLForPath(path); }
 
-    // Launches, chooses "Web" as the source and waits for the start page (a path of the server).
-    void openBrowserAt(const std::string& startPath)
+    // Launches and chooses "Web" as the source, with that start page.
+    void openBrowserOn(const std::string& startPage)
     {
         ns::UserDefaults::standard().registerDefaults(
-            { { std::string(AppSettings::kBrowserStartPageKey), ns::Value(url(startPath)) } });
+            { { std::string(AppSettings::kBrowserStartPageKey), ns::Value(startPage) } });
         CVWebViewController::registerBrowserRoute();
         launch();
         driver->advance(kTransition);
@@ -46,6 +46,12 @@ protected:
         driver->advance(kTransition);
         browser = driver->topScreenAs<CVWebViewController>();
         ASSERT_TRUE(browser) << "the browser is on top";
+    }
+    // The same with a page of the server, and waits until it shows.
+    void openBrowserAt(const std::string& startPath)
+    {
+        openBrowserOn(url(startPath));
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(waitUntilShown(startPath)) << startPath;
     }
 

@@ -214,16 +214,8 @@ TEST_F(CVWebViewControllerTest, TheFirstAppearanceLoadsTheStartPageUnderTheSpinn
 
 TEST_F(CVWebViewControllerTest, AStartPageWhoseEscapesAreNotUTF8LoadsNothing)
 {
-    ns::UserDefaults::standard().registerDefaults(
-        { { std::string(AppSettings::kBrowserStartPageKey), ns::Value(url("/bad%E9.html")) } });
-    CVWebViewController::registerBrowserRoute();
-    launch();
-    driver->advance(kTransition);
-    ASSERT_TRUE(driver->tap("Make a Ringtone"));
-    ASSERT_TRUE(driver->chooseSheetButton("Web"));
-    driver->advance(kTransition);
-    browser = driver->topScreenAs<CVWebViewController>();
-    ASSERT_TRUE(browser);
+    openBrowserOn(url("/bad%E9.html"));
+    ASSERT_FALSE(HasFatalFailure());
     runUntil([] { return false; }, 0.3);
 
     EXPECT_FALSE(browser->loadingPage()->isAnimating());
@@ -254,7 +246,8 @@ TEST_F(CVWebViewControllerTest, TheCloseButtonDismissesTheBrowserWhichLetsItsPag
     EXPECT_EQ(driver->topScreen(), launchScreen());
     EXPECT_TRUE(weakBrowser.expired());
     EXPECT_TRUE(weakPage.expired());
-    EXPECT_TRUE(fixtures::waitForWeb([&] { return webProcesses().empty(); })) << "what the page used goes back to the system";
+    EXPECT_TRUE(fixtures::waitForWeb([&] { return webProcesses().empty(); }))
+        << "what the page used goes back to the system";
 }
 
 TEST_F(CVWebViewControllerTest, ThePageFollowsTheBarsHeightWhenTheDeviceTurns)

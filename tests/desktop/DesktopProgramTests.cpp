@@ -159,6 +159,18 @@ protected:
         return server.display();
     }
 
+    // The program's window once it has drawn its first frame; none when the program ended first
+    // or took too long.
+    std::optional<XSession::WindowId> waitForFirstFrame(XSession& x, ProgramRun& run)
+    {
+        std::optional<XSession::WindowId> window;
+        const bool drawn = runUntil([&] {
+            window = x.findWindow("Corvchime");
+            return (window && run.err().find("first frame drawn") != std::string::npos) || run.ended();
+        }, kPatience);
+        return drawn && !run.ended() ? window : std::nullopt;
+    }
+
     static void expectDeviceFolders(const fs::path& deviceRoot)
     {
         for (const char* folder : { "Library/Ringtones", "var/mobile/Downloads", "var/mobile/Documents", "tmp" })
@@ -211,12 +223,8 @@ TEST_F(DesktopProgramTest, TheRunCommandOpensTheWindowOnTheFoldersItIsGivenAndCl
             { "CORVCHIME_MIC", "none" }, { "SDL_AUDIODRIVER", "disk" }, { "SDL_DISKAUDIOFILE", (root() / "played.raw").string() } });
     ASSERT_TRUE(run.started());
 
-    std::optional<XSession::WindowId> window;
-    ASSERT_TRUE(runUntil([&] {
-        window = x.findWindow("Corvchime");
-        return (window && run.err().find("first frame drawn") != std::string::npos) || run.ended();
-    }, kPatience)) << run.err();
-    ASSERT_FALSE(run.ended()) << run.err();
+    const auto window = waitForFirstFrame(x, run);
+    ASSERT_TRUE(window) << run.err();
     expectDeviceFolders(device);
     EXPECT_FALSE(fs::exists(root() / "not-this")) << "--root wins over CORVCHIME_ROOT";
     EXPECT_EQ(countLinesWith(run.err(), "Audio devices: output system, input none"), 1u) << run.err();
@@ -574,12 +582,8 @@ TEST_F(DesktopProgramTest, ClosingTheWindowWithTheBrowserOpenEndsTheProgramAndTh
     XSession x(*name);
     ProgramRun run(root(), { "--root", device.string() }, { { "DISPLAY", *name }, { "CORVCHIME_AUDIO", "null" }, { "CORVCHIME_MIC", "none" } });
     ASSERT_TRUE(run.started());
-    std::optional<XSession::WindowId> window;
-    ASSERT_TRUE(runUntil([&] {
-        window = x.findWindow("Corvchime");
-        return (window && run.err().find("first frame drawn") != std::string::npos) || run.ended();
-    }, kPatience)) << run.err();
-    ASSERT_FALSE(run.ended()) << run.err();
+    const auto window = waitForFirstFrame(x, run);
+    ASSERT_TRUE(window) << run.err();
     const double scale = x.size(*window)->first / 320.0;
     // Until the screen has stopped changing (a sheet's or a screen's arrival has run its course).
     auto waitUntilStill = [&] {

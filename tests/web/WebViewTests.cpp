@@ -130,6 +130,15 @@ protected:
         return fixtures::waitForWeb([&] { return delegate->failures >= count; });
     }
 
+    // The agent that the last request for the path came with.
+    std::string agentSeen(const std::string& path) const
+    {
+        return server.lastRequest(path)
+            .value_or(fixtures::HTTPRequest {})
+            .header("User-Agent")
+            .value_or("(none)");
+    }
+
     static HTTPResponse page(const std::string& body)
     {
         return HTTPResponse::text("<html><body>" + body + "</body></html>", "text/html");
@@ -322,12 +331,6 @@ TEST_F(WebViewTest, TheViewsOwnAgentAndTheRegisteredAgentReachTheServer)
     server.route("/agent/after.html", page("after"));
     server.route("/agent/own.html", page("own"));
     server.route("/agent/other.html", page("other"));
-    auto agentSeen = [&](const std::string& path) {
-        return server.lastRequest(path)
-            .value_or(fixtures::HTTPRequest {})
-            .header("User-Agent")
-            .value_or("(none)");
-    };
 
     ns::UserDefaults::standard().registerDefaults(
         { { web::WebView::kUserAgentDefaultsKey, ns::Value("Registered/1.0") } });
@@ -361,12 +364,6 @@ TEST_F(WebViewTest, AnAgentOutsideHTTPsGrammarStillReachesTheServerAndThePageAsI
     server.route("/odd/page.html", page("<iframe src='/odd/frame.html'></iframe>"));
     server.route("/odd/frame.html", page("frame"));
     server.route("/odd/broken.html", page("broken"));
-    auto agentSeen = [&](const std::string& path) {
-        return server.lastRequest(path)
-            .value_or(fixtures::HTTPRequest {})
-            .header("User-Agent")
-            .value_or("(none)");
-    };
     const std::string odd = "Odd agent udid:[E621E1F8-C36C-495A-93FC-0C247A3E6E5F]";
 
     webView->setCustomUserAgent(odd);
