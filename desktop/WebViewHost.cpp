@@ -156,7 +156,7 @@ void WebViewHost::detach()
         return;
     for (const auto& webView : web::WebView::liveWebViews()) {
         if (GtkWidget* widget = webView->engineWidget(); widget && gtk_widget_get_parent(widget) == m_overlay)
-            web::WebEngine::park(widget);
+            release(widget);
     }
     g_signal_handlers_disconnect_by_data(m_overlay, this);
     m_overlay = nullptr;
@@ -170,6 +170,19 @@ void WebViewHost::update()
         return;
     for (const auto& webView : web::WebView::liveWebViews())
         place(*webView, *window);
+    keepKeyboardInWindow();
+}
+
+void WebViewHost::keepKeyboardInWindow()
+{
+    // A page that had the keyboard and went (covered, closed, moved away) gives it back to the
+    // window's own drawing, or nothing would take the keys (Escape on the sheet that covers it).
+    GtkRoot* root = gtk_widget_get_root(m_overlay);
+    if (!root)
+        return;
+    GtkWidget* focus = gtk_root_get_focus(root);
+    if (!focus || !gtk_widget_get_mapped(focus))
+        gtk_widget_grab_focus(m_canvas);
 }
 
 void WebViewHost::place(web::WebView& webView, const ui::Window& window)
@@ -180,7 +193,7 @@ void WebViewHost::place(web::WebView& webView, const ui::Window& window)
     const bool ours = gtk_widget_get_parent(widget) == m_overlay;
     if (webView.window().get() != &window) {
         if (ours)
-            web::WebEngine::park(widget);
+            release(widget);
         return;
     }
     if (!ours)
@@ -217,6 +230,13 @@ void WebViewHost::adopt(GtkWidget* widget)
     g_object_set_data(G_OBJECT(widget), kPageFrameKey, nullptr);
     gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), widget);
     g_object_unref(widget);
+    g_signal_connect(widget, "notify::has-focus", G_CALLBACK(onPageFocus), this);
+}
+
+void WebViewHost::release(GtkWidget* widget)
+{
+    g_signal_handlers_disconnect_by_data(widget, this);
+    web::WebEngine::park(widget);
 }
 
 std::optional<cg::Rect> WebViewHost::pageFrame(const web::WebView& webView) const
@@ -239,6 +259,17 @@ gboolean WebViewHost::onChildPosition(GtkOverlay*, GtkWidget* widget, GdkRectang
         return FALSE;
     *allocation = *placed;
     return TRUE;
+}
+
+void WebViewHost::onPageFocus(GtkWidget* widget, GParamSpec*, gpointer)
+{
+    if (!gtk_widget_has_focus(widget))
+        return;
+    // The page has the keyboard now: in the tree too, so that a field there stops editing.
+    for (const auto& webView : web::WebView::liveWebViews()) {
+        if (webView->engineWidget() == widget)
+            webView->becomeFirstResponder();
+    }
 }
 
 void WebViewHost::onCanvasPressed(GtkGestureClick*, int, double, double, gpointer canvas)

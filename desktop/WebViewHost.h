@@ -20,8 +20,10 @@ namespace desktop {
 // typing, and follows the view when it moves. What the view tree draws above a web view (a sheet,
 // an alert, an overlay, a screen sliding over it) stays visible and takes the clicks: while
 // anything covers the page, the widget steps aside and the web view draws the page's still image
-// in its place. A click on the window's own drawing takes the keyboard back from a page. Widgets
-// of web views that leave the window go back to the engine's hidden window. Main thread only.
+// in its place. A click in a page gives it the keyboard and makes its web view the tree's first
+// responder (a field that was editing stops); a click on the window's own drawing takes the
+// keyboard back, and so does the window when the page goes from sight. Widgets of web views that
+// leave the window go back to the engine's hidden window. Main thread only.
 class WebViewHost {
 public:
     WebViewHost() = default;
@@ -43,6 +45,10 @@ public:
 private:
     void place(web::WebView& webView, const ui::Window& window);
     void adopt(GtkWidget* widget);
+    // Back to the engine's hidden window.
+    void release(GtkWidget* widget);
+    void keepKeyboardInWindow();
+    static void onPageFocus(GtkWidget* widget, GParamSpec* property, gpointer self);
     static gboolean onChildPosition(
         GtkOverlay* overlay, GtkWidget* widget, GdkRectangle* allocation, gpointer self);
     static void onCanvasPressed(GtkGestureClick* gesture, int presses, double x, double y, gpointer canvas);

@@ -101,6 +101,8 @@ public:
     static std::vector<std::shared_ptr<WebView>> liveWebViews();
 
     void drawRect(cg::Context& context, const cg::Rect& rect) override;
+    // The page takes the keyboard when a person clicks in it (the window that shows it says so).
+    bool canBecomeFirstResponder() const override { return true; }
 
 protected:
     WebView();

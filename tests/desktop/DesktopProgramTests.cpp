@@ -554,7 +554,10 @@ TEST_F(DesktopProgramTest, ClosingTheWindowWithTheBrowserOpenEndsTheProgramAndTh
     if (!name)
         GTEST_SKIP() << XvfbServer::shared().unavailableReason();
     fixtures::HTTPTestServer server;
-    server.route("/program/start.html", fixtures::HTTPResponse::text("<html><body>a page</body></html>", "text/html"));
+    // The page never finishes: the window closes during its load.
+    auto startPage = fixtures::HTTPResponse::text("<html><body>a page that goes on" + std::string(4096, ' '), "text/html");
+    startPage.stallAfter = 64;
+    server.route("/program/start.html", startPage);
     const auto device = root() / "device";
     fs::create_directories(device / ".corvchime-data");
     std::ofstream(device / ".corvchime-data" / "settings.json")
