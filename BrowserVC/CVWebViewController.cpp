@@ -2,13 +2,24 @@
 
 #include "App/AppSettings.h"
 #include "App/BrowserRoute.h"
+#include "BrowserVC/BarProgressOverlay+DownloadProgress.h"
 #include "BrowserVC/RotatedPageFrame.h"
+#include "BrowserVC/SiteRules.h"
 #include "BrowserVC/URLUtilities.h"
+#include "Editor/MP3DownloadedNotification.h"
 #include "platform/components/AddressBarView.h"
+#include "platform/components/BarProgressOverlay.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OutputStream.h"
+#include "platform/foundation/PathUtilities.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/DownloadOperation.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLError.h"
 #include "platform/uikit/ActionSheet.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/AlertView.h"
@@ -35,6 +46,11 @@ constexpr const char* kDemoPath = "/CorvDL.php";
 constexpr const char* kMediaSheetTitle = "Options...\n";
 constexpr const char* kCancelKey = "Cancel";
 constexpr const char* kMakeToneTitle = "Make Tone";
+
+constexpr const char* kDownloadsFolder = "/var/mobile/Downloads";
+// The type of a download named from `string` alone: no type the platform knows, so no extension.
+constexpr const char* kUnknownMimeType = "Unknow";
+constexpr const char* kDownloadingText = "Downloading MP3...";
 
 constexpr const char* kAddressPlaceholder = "Enter Url";
 constexpr const char* kHeaderCancelTitle = "Cancel";
@@ -213,10 +229,27 @@ void CVWebViewController::webViewDidStartLoad(const std::shared_ptr<web::WebView
 
 void CVWebViewController::webViewDidFinishLoad(const std::shared_ptr<web::WebView>&)
 {
+    hideLoadIndicators();
+    offerLectureStream();
+    toggleBackButton();
+}
+
+void CVWebViewController::webViewDidFailLoadWithError(
+    const std::shared_ptr<web::WebView>&, const ns::Error& error)
+{
+    if (retryVideoAddress())
+        return;
+    // A cancelled load gives way to another, which the indicators now show.
+    const bool cancelled = error.domain == net::kURLErrorDomain && error.code == net::NSURLErrorCancelled;
+    if (!cancelled)
+        hideLoadIndicators();
+}
+
+void CVWebViewController::hideLoadIndicators()
+{
     ui::Application::sharedApplication()->setNetworkActivityIndicatorVisible(false);
     if (m_loadingPage && m_loadingPage->isAnimating())
         m_loadingPage->stopAnimating();
-    toggleBackButton();
 }
 
 // MARK: The header
@@ -392,6 +425,107 @@ void CVWebViewController::showMenuForVideo(bool)
     sheet->showInView(view());
 }
 
+void CVWebViewController::actionSheetClickedButtonAtIndex(
+    const std::shared_ptr<ui::ActionSheet>& actionSheet, long buttonIndex)
+{
+    if (actionSheet->buttonTitleAtIndex(buttonIndex) != kMakeToneTitle)
+        return;
+    if (m_theWeb)
+        m_theWeb->stopLoading();
+    ui::Application::sharedApplication()->setNetworkActivityIndicatorVisible(false);
+    downloadButtonPressed();
+    m_string.reset();
+}
+
+// MARK: Downloads
+
+void CVWebViewController::downloadButtonPressed()
+{
+    addDownloadWithDirectory(kDownloadsFolder);
+}
+
+void CVWebViewController::addDownloadWithDirectory(const std::string& folder)
+{
+    // Only for its suggested file name: the server's response plays no part in it.
+    const auto naming = m_downloadURL && m_downloadMimeType
+        ? net::URLResponse::initWithURLMIMETypeExpectedContentLengthTextEncodingName(
+            m_downloadURL, m_downloadMimeType, -1, std::nullopt)
+        : net::URLResponse::initWithURLMIMETypeExpectedContentLengthTextEncodingName(
+            m_string ? ns::URL::URLWithString(*m_string) : std::nullopt, std::string(kUnknownMimeType), -1,
+            std::nullopt);
+
+    auto overlay = components::BarProgressOverlay::showHUDAddedTo(view(), true);
+    overlay->setLabelText(kDownloadingText);
+    overlay->setMode(components::BarProgressOverlayMode::DeterminateHorizontalBar);
+    overlay->show(true);
+
+    const std::string path = ns::stringByAppendingPathComponent(folder, naming->suggestedFilename());
+    auto operation = net::DownloadOperation::initWithRequest(net::URLRequest::requestWithURL(naming->URL()));
+    operation->setOutputStream(ns::OutputStream::outputStreamToFileAtPath(path, false));
+    // The hide waits for a later pass, so that the notification's observers have run by then.
+    auto hideLater = [](const std::shared_ptr<components::BarProgressOverlay>& hud) {
+        ns::dispatchAsyncMain([hud] { hud->hide(false); });
+    };
+    operation->setCompletionBlockWithSuccessFailure(
+        [self = sharedAs<CVWebViewController>(), overlay, path, hideLater](
+            const std::shared_ptr<net::DownloadOperation>&, const std::shared_ptr<net::HTTPURLResponse>&) {
+            ns::logf("Successfully downloaded file to {}", path);
+            hideLater(overlay);
+            self->showMakerWithPath(ns::URL::fileURLWithPath(path));
+        },
+        [overlay, hideLater](const std::shared_ptr<net::DownloadOperation>&, const ns::Error& error) {
+            ns::logf("Error: {}", error.description());
+            hideLater(overlay);
+        });
+    BarProgressOverlayDownloadProgress::setProgressWithDownloadProgressOfOperation(overlay, operation, false);
+    operation->start();
+}
+
+void CVWebViewController::showMakerWithPath(const ns::URL& fileURL)
+{
+    ns::NotificationCenter::defaultCenter().postNotificationName(
+        std::string(MP3_DOWNLOADED_NOTIFICATION), std::any(fileURL));
+}
+
+// MARK: Site rules
+
+std::optional<std::string> CVWebViewController::currentAddress() const
+{
+    const auto& request = m_theWeb ? m_theWeb->request() : std::nullopt;
+    if (!request || !request->URL())
+        return std::nullopt;
+    return request->URL()->absoluteString();
+}
+
+void CVWebViewController::offerLectureStream()
+{
+    const auto settings = SiteRuleSettings::current();
+    const auto address = currentAddress();
+    if (!address || !SiteRules::isLecturePlayPage(*address, settings))
+        return;
+    auto link = SiteRules::lectureStreamLink(
+        m_theWeb->stringByEvaluatingJavaScriptFromString(web::WebView::kDocumentHTMLScript), settings);
+    if (!link)
+        return;
+    m_string = std::move(link);
+    showMenuForVideo(true);
+}
+
+bool CVWebViewController::retryVideoAddress()
+{
+    const auto address = currentAddress();
+    if (!address)
+        return false;
+    auto retry = SiteRules::videoRetryAddress(*address, SiteRuleSettings::current());
+    // The engine may go on reporting the ".mp4" address after its retry has failed too.
+    if (!retry || !m_retriedVideoAddresses.insert(*address).second)
+        return false;
+    m_string = *retry;
+    m_theWeb->stopLoading();
+    m_theWeb->loadRequest(requestForAddress(*m_string));
+    return true;
+}
+
 // MARK: Operations for the interface file
 
 void CVWebViewController::loadAddress(const std::string& address)
@@ -432,9 +566,8 @@ void CVWebViewController::alertViewWillDismissWithButtonIndex(
     if (alertView->buttonTitleAtIndex(buttonIndex) != kBookmarkAdd)
         return;
     auto field = alertView->textFieldAtIndex(0);
-    const auto& request = m_theWeb ? m_theWeb->request() : std::nullopt;
     const std::string name = field ? field->text() : std::string();
-    const std::string address = request && request->URL() ? request->URL()->absoluteString() : std::string();
+    const std::string address = currentAddress().value_or(std::string());
     // Bookmarks are not kept: the one made is only said in the log.
     ns::logf("Bookmark \"{}\": {}", name, address);
 }

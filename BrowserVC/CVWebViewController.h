@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace components {
@@ -34,8 +35,10 @@ class Button;
 // The address bar shows what the program asks to load and where the user goes (links, forms,
 // history, reloads); what a page or an embedded frame loads by itself leaves it alone. A media
 // response (see CVWebView) is not shown: its address and type are kept and the media sheet
-// "Options...\n" offers "Make Tone". The screen reports "CHMBrowserViewController" on each
-// appearance. Main thread only.
+// "Options...\n" offers "Make Tone", which downloads it into /var/mobile/Downloads under a bar and
+// hands the file to the editor through MP3_DOWNLOADED_NOTIFICATION. Two sites whose media no media
+// response carries have rules of their own (see SiteRules). The screen reports
+// "CHMBrowserViewController" on each appearance. Main thread only.
 class CVWebViewController : public services::TrackedViewController,
                             public ui::ActionSheetDelegate,
                             public web::WebViewDelegate,
@@ -77,7 +80,12 @@ public:
     bool webViewShouldStartLoadWithRequestNavigationType(const std::shared_ptr<web::WebView>& webView,
         const net::URLRequest& request, web::WebViewNavigationType navigationType) override;
     void webViewDidStartLoad(const std::shared_ptr<web::WebView>& webView) override;
+    // A finished load of a lecture play page offers its stream link.
     void webViewDidFinishLoad(const std::shared_ptr<web::WebView>& webView) override;
+    // A failed load of a video host's ".mp4" address loads it again as ".mp4.php", once per
+    // address; any other failure but a cancellation ends the load indicators.
+    void webViewDidFailLoadWithError(
+        const std::shared_ptr<web::WebView>& webView, const ns::Error& error) override;
 
     // The address bar's delegate: editing shows Cancel in place of the other buttons; return
     // loads the text as typed after the "http://" rule.
@@ -105,6 +113,19 @@ public:
 
     // The media sheet: "Options...\n" with "Make Tone" and the string table's "Cancel".
     void showMenuForVideo(bool video) override;
+    // Its answer, by the button's title: "Make Tone" stops the page's load, downloads and clears
+    // `string`.
+    void actionSheetClickedButtonAtIndex(
+        const std::shared_ptr<ui::ActionSheet>& actionSheet, long buttonIndex) override;
+    // A download into /var/mobile/Downloads.
+    void downloadButtonPressed();
+    // Downloads the media response of downloadURL and downloadMimeType (else the address in
+    // `string`) into the folder, under the name the platform suggests for them, replacing a file
+    // of that name, under a bar overlay that fills while the length is known. Success posts the
+    // notification before the overlay hides; a failure is only logged.
+    void addDownloadWithDirectory(const std::string& folder);
+    // Posts MP3_DOWNLOADED_NOTIFICATION with the downloaded file's URL.
+    void showMakerWithPath(const ns::URL& fileURL);
 
     // Operations the interface file may wire to controls.
     void goToHomePage();
@@ -161,6 +182,11 @@ private:
     // The button's touch-up-inside runs the action on this screen while it lives.
     void whenTapped(ui::Button& button, std::function<void(CVWebViewController&)> action);
     void setEditingHeader(bool editing);
+    void hideLoadIndicators();
+    // The address of the page view's current request, if any.
+    std::optional<std::string> currentAddress() const;
+    void offerLectureStream();
+    bool retryVideoAddress();
 
     std::shared_ptr<CVWebView> m_theWeb;
     std::shared_ptr<ui::ActivityIndicatorView> m_loadingPage;
@@ -173,4 +199,5 @@ private:
     std::shared_ptr<ui::View> m_headerView;
     std::shared_ptr<components::AddressBarView> m_addressBar;
     std::shared_ptr<ui::ScrollView> m_currentScrollView;
+    std::set<std::string> m_retriedVideoAddresses; // a retry that fails again is not retried
 };

@@ -1,15 +1,21 @@
 #include "App/AppSettings.h"
 #include "BrowserVC/CVWebViewController.h"
 #include "DesktopFixture.h"
+#include "Editor/CHMMakerViewController.h"
+#include "Media/CVMediaItem.h"
 #include "platform/components/AddressBarView.h"
+#include "platform/components/BarProgressOverlay.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/uikit/ActionSheet.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
+#include "support/AudioFixtures.h"
 #include "support/HTTPTestServer.h"
 #include "support/WebEngineSupport.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,6 +162,55 @@ TEST_F(DesktopBrowserTest, TheWheelAndTypingGoToThePageAndTypingBackToTheAddress
     ASSERT_TRUE(waitFor([&] { return browser->addressBar()->text().ends_with("xyz"); }))
         << browser->addressBar()->text();
     EXPECT_EQ(fieldValue(), "abc") << "nothing more reached the page";
+}
+
+TEST_F(DesktopBrowserTest, MakeToneOnALinkFillsTheBarThenTheEditorOpensOnTheDownloadedSong)
+{
+    const auto served = root() / "served" / "desk.mp3";
+    fixtures::ToneSpec spec;
+    spec.duration = 3.0;
+    spec.title = "Desk Song";
+    spec.artist = "Desk Artist";
+    ASSERT_TRUE(fixtures::makeTone(served, spec));
+    std::ifstream in(served, std::ios::binary);
+    const std::string song(std::istreambuf_iterator<char>(in), {});
+    auto response = fixtures::HTTPResponse::text(song, "audio/mpeg");
+    response.stallAfter = song.size() / 2; // the bar stops halfway until the test lets the rest go
+    server.route("/desk/song.mp3", response);
+    openBrowser();
+
+    click(inPage(100, 180));
+    ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }));
+    ASSERT_TRUE(waitUntilScreenShowsWindow()) << mismatchWithWindow();
+    click(driver->findButton("Make Tone"));
+    std::shared_ptr<components::BarProgressOverlay> overlay;
+    ASSERT_TRUE(waitFor([&] {
+        overlay = driver->find<components::BarProgressOverlay>();
+        return overlay && overlay->isShown() && overlay->progress() > 0 && !driver->visibleSheet();
+    })) << "the click chose Make Tone";
+    EXPECT_NEAR(overlay->progress(), 0.5, 0.01);
+    ASSERT_TRUE(waitUntilScreenShowsWindow()) << mismatchWithWindow();
+    auto shot = screenshot();
+    ASSERT_TRUE(shot);
+    // On the screen, the bar is white on its left half and dark on its right.
+    const cg::Rect bar = overlay->convertRectToView(overlay->barFrame(), nullptr);
+    EXPECT_TRUE(
+        closeTo(shownAt(*shot, { bar.minX() + bar.width() * 0.25, bar.midY() }), cg::Color::whiteColor()));
+    EXPECT_LT(shownAt(*shot, { bar.minX() + bar.width() * 0.75, bar.midY() }).redComponent(), 0.5);
+    EXPECT_TRUE(driver->isVisible(driver->findByText("Downloading MP3...")));
+
+    server.release("/desk/song.mp3");
+    std::shared_ptr<CHMMakerViewController> editor;
+    ASSERT_TRUE(waitFor([&] {
+        editor = driver->topScreenAs<CHMMakerViewController>();
+        return editor && !driver->presentedScreen() && !window->isTransitionRunning();
+    })) << "the browser gave way to the editor";
+    EXPECT_EQ(editor->mediaItem()->assetURL(), ns::URL::fileURLWithPath("/var/mobile/Downloads/song.mp3"));
+    ASSERT_TRUE(waitFor([&] { return editor->endTimeLabel()->text() != "0.00 s"; }))
+        << "the editor's player reads the song and sets the selection";
+    ASSERT_TRUE(waitUntilScreenShowsWindow()) << mismatchWithWindow();
+    EXPECT_TRUE(driver->isVisible(driver->findByText("Desk Song")));
+    EXPECT_TRUE(driver->isVisible(driver->findByText("Desk Artist")));
 }
 
 }
