@@ -31,8 +31,11 @@
 #include "platform/graphics/Image.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/testing/Driver.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/uikit/ActionSheet.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Window.h"
 #include "support/HTTPTestServer.h"
 #include "support/ProcessTree.h"
 
@@ -169,6 +172,72 @@ protected:
             return (window && run.err().find("first frame drawn") != std::string::npos) || run.ended();
         }, kPatience);
         return drawn && !run.ended() ? window : std::nullopt;
+    }
+
+    // A device root whose settings point the browser's start page at a page of the test's server.
+    static fs::path deviceWithStartPage(const fs::path& device, const std::string& page)
+    {
+        fs::create_directories(device / ".corvchime-data");
+        std::ofstream(device / ".corvchime-data" / "settings.json") << "{\"" << AppSettings::kBrowserStartPageKey << "\": \"" << page << "\"}";
+        return device;
+    }
+
+    // Where, in window points, the launch screen's button, the source sheet's "Web" and the media
+    // sheet's "Make Tone" are: the same layout, made here without a window on the screen.
+    struct BrowserRoad {
+        cg::Point start;
+        cg::Point web;
+        cg::Point makeTone;
+    };
+    static std::optional<BrowserRoad> browserRoad()
+    {
+        services::registerDefaultSettings();
+        ApplicationClasses::registerAll();
+        if (!ui::Application::sharedApplication()->launch(ApplicationClasses::kApplicationDelegateClassName))
+            return std::nullopt;
+        std::optional<BrowserRoad> road;
+        {
+            testing::Driver driver;
+            auto centre = [](const std::shared_ptr<ui::View>& view) { return view->convertPointToView(view->bounds().center(), nullptr); };
+            driver.advance(1);
+            auto startButton = driver.findButton("Make a Ringtone");
+            if (startButton && driver.tap(startButton)) {
+                driver.advance(1);
+                auto webButton = driver.findButton("Web");
+                auto mediaSheet = ui::ActionSheet::initWithTitle("Options...\n", nullptr, ns::localizedString("Cancel"), std::nullopt, { "Make Tone" });
+                mediaSheet->showInView(driver.window());
+                driver.advance(1);
+                auto makeToneButton = driver.findButton("Make Tone");
+                if (webButton && makeToneButton)
+                    road = BrowserRoad { centre(startButton), centre(webButton), centre(makeToneButton) };
+            }
+        }
+        ui::Application::sharedApplication()->reset();
+        return road;
+    }
+
+    // Until the window has stopped changing (a sheet's or a screen's arrival has run its course).
+    bool waitUntilStill(XSession& x, XSession::WindowId window)
+    {
+        auto previous = x.capture(window);
+        return runUntil([&] {
+            runUntil([] { return false; }, 0.3);
+            auto now = x.capture(window);
+            const bool still = now && previous && now->pixels().size() == previous->pixels().size()
+                && std::equal(now->pixels().begin(), now->pixels().end(), previous->pixels().begin());
+            previous = now;
+            return still;
+        }, kPatience);
+    }
+
+    // Clicks a point of the road in the program's window, once the window is still.
+    bool clickWhenStill(XSession& x, XSession::WindowId window, cg::Point point)
+    {
+        if (!waitUntilStill(x, window))
+            return false;
+        const double scale = x.size(window)->first / 320.0;
+        x.click(window, { point.x * scale, point.y * scale });
+        return true;
     }
 
     static void expectDeviceFolders(const fs::path& deviceRoot)
@@ -558,52 +627,17 @@ TEST_F(DesktopProgramTest, ClosingTheWindowWithTheBrowserOpenEndsTheProgramAndTh
     auto startPage = fixtures::HTTPResponse::text("<html><body>a page that goes on" + std::string(4096, ' '), "text/html");
     startPage.stallAfter = 64;
     server.route("/program/start.html", startPage);
-    const auto device = root() / "device";
-    fs::create_directories(device / ".corvchime-data");
-    std::ofstream(device / ".corvchime-data" / "settings.json")
-        << "{\"" << AppSettings::kBrowserStartPageKey << "\": \"" << server.URLForPath("/program/start.html") << "\"}";
-
-    // Where the launch screen's button and the source sheet's "Web" are: the same layout, made here
-    // without a window on the screen.
-    services::registerDefaultSettings();
-    ApplicationClasses::registerAll();
-    ASSERT_TRUE(ui::Application::sharedApplication()->launch(ApplicationClasses::kApplicationDelegateClassName));
-    cg::Point start, web;
-    {
-        testing::Driver driver;
-        driver.advance(1);
-        auto startButton = driver.findButton("Make a Ringtone");
-        ASSERT_TRUE(startButton && driver.tap(startButton));
-        driver.advance(1);
-        auto webButton = driver.findButton("Web");
-        ASSERT_TRUE(webButton);
-        start = startButton->convertPointToView(startButton->bounds().center(), nullptr);
-        web = webButton->convertPointToView(webButton->bounds().center(), nullptr);
-    }
-    ui::Application::sharedApplication()->reset();
+    const auto device = deviceWithStartPage(root() / "device", server.URLForPath("/program/start.html"));
+    const auto road = browserRoad();
+    ASSERT_TRUE(road);
 
     XSession x(*name);
     ProgramRun run(root(), { "--root", device.string() }, { { "DISPLAY", *name }, { "CORVCHIME_AUDIO", "null" }, { "CORVCHIME_MIC", "none" } });
     ASSERT_TRUE(run.started());
     const auto window = waitForFirstFrame(x, run);
     ASSERT_TRUE(window) << run.err();
-    const double scale = x.size(*window)->first / 320.0;
-    // Until the screen has stopped changing (a sheet's or a screen's arrival has run its course).
-    auto waitUntilStill = [&] {
-        auto previous = x.capture(*window);
-        return runUntil([&] {
-            runUntil([] { return false; }, 0.3);
-            auto now = x.capture(*window);
-            const bool still = now && previous && now->pixels().size() == previous->pixels().size()
-                && std::equal(now->pixels().begin(), now->pixels().end(), previous->pixels().begin());
-            previous = now;
-            return still;
-        }, kPatience);
-    };
-    ASSERT_TRUE(waitUntilStill());
-    x.click(*window, { start.x * scale, start.y * scale });
-    ASSERT_TRUE(waitUntilStill());
-    x.click(*window, { web.x * scale, web.y * scale });
+    ASSERT_TRUE(clickWhenStill(x, *window, road->start));
+    ASSERT_TRUE(clickWhenStill(x, *window, road->web));
     ASSERT_TRUE(runUntil([&] { return server.requestCount("/program/start.html") > 0 || run.ended(); }, kPatience)) << run.err();
 
     std::vector<pid_t> engine;
@@ -617,6 +651,53 @@ TEST_F(DesktopProgramTest, ClosingTheWindowWithTheBrowserOpenEndsTheProgramAndTh
     EXPECT_EQ(run.exitStatus(), 0) << run.err();
     EXPECT_TRUE(runUntil([&] { return std::none_of(engine.begin(), engine.end(), fixtures::isRunning); }, kPatience))
         << "the web engine's processes end with the program";
+}
+
+TEST_F(DesktopProgramTest, QuittingDuringADownloadLeavesTheOlderFileWholeAndNoHalfWrittenOne)
+{
+    auto name = display();
+    if (!name)
+        GTEST_SKIP() << XvfbServer::shared().unavailableReason();
+    // The start page is the song itself: the browser refuses it and offers the media sheet at once.
+    fixtures::HTTPTestServer server;
+    auto song = fixtures::HTTPResponse::generated(1 << 20, "audio/mpeg");
+    song.stallAfter = 64 * 1024;
+    server.route("/quit/song.mp3", song);
+    const auto device = deviceWithStartPage(root() / "device", server.URLForPath("/quit/song.mp3"));
+    const auto downloads = device / "var/mobile/Downloads";
+    fs::create_directories(downloads);
+    std::ofstream(downloads / "song.mp3") << "an older download";
+    const auto road = browserRoad();
+    ASSERT_TRUE(road);
+    // The hidden scratch files of downloads under way, and their sizes.
+    auto scratchSizes = [&] {
+        std::vector<std::uintmax_t> sizes;
+        for (const auto& entry : fs::directory_iterator(downloads)) {
+            const std::string file = entry.path().filename().string();
+            if (file.starts_with(".") && file.ends_with(".part"))
+                sizes.push_back(entry.file_size());
+        }
+        return sizes;
+    };
+
+    XSession x(*name);
+    ProgramRun run(root(), { "--root", device.string() }, { { "DISPLAY", *name }, { "CORVCHIME_AUDIO", "null" }, { "CORVCHIME_MIC", "none" } });
+    ASSERT_TRUE(run.started());
+    const auto window = waitForFirstFrame(x, run);
+    ASSERT_TRUE(window) << run.err();
+    ASSERT_TRUE(clickWhenStill(x, *window, road->start));
+    ASSERT_TRUE(clickWhenStill(x, *window, road->web));
+    ASSERT_TRUE(runUntil([&] { return server.requestCount("/quit/song.mp3") > 0 || run.ended(); }, kPatience)) << run.err();
+    ASSERT_TRUE(clickWhenStill(x, *window, road->makeTone));
+    ASSERT_TRUE(runUntil([&] { return scratchSizes() == std::vector<std::uintmax_t> { 64 * 1024 } || run.ended(); }, kPatience))
+        << "the download is under way, its first bytes written: " << run.err();
+
+    x.requestClose(*window);
+    ASSERT_TRUE(waitForEnd(run)) << "quitting during a download does not hang";
+    EXPECT_EQ(run.exitStatus(), 0) << run.err();
+    EXPECT_EQ(readText(downloads / "song.mp3"), "an older download");
+    EXPECT_TRUE(scratchSizes().empty()) << "no scratch file is left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(downloads), fs::directory_iterator()), 1);
 }
 
 }
