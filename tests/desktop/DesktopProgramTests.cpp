@@ -240,6 +240,18 @@ protected:
         return true;
     }
 
+    // Opens the browser in the program's window with the mouse, once the window has its first
+    // frame, and waits until the start page has been asked for; the window, or none if that failed.
+    std::optional<XSession::WindowId> openBrowserInProgram(
+        XSession& x, ProgramRun& run, const BrowserRoad& road, const fixtures::HTTPTestServer& server, const std::string& startPath)
+    {
+        const auto window = waitForFirstFrame(x, run);
+        if (!window || !clickWhenStill(x, *window, road.start) || !clickWhenStill(x, *window, road.web))
+            return std::nullopt;
+        const bool asked = runUntil([&] { return server.requestCount(startPath) > 0 || run.ended(); }, kPatience);
+        return asked && !run.ended() ? window : std::nullopt;
+    }
+
     static void expectDeviceFolders(const fs::path& deviceRoot)
     {
         for (const char* folder : { "Library/Ringtones", "var/mobile/Downloads", "var/mobile/Documents", "tmp" })
@@ -634,11 +646,8 @@ TEST_F(DesktopProgramTest, ClosingTheWindowWithTheBrowserOpenEndsTheProgramAndTh
     XSession x(*name);
     ProgramRun run(root(), { "--root", device.string() }, { { "DISPLAY", *name }, { "CORVCHIME_AUDIO", "null" }, { "CORVCHIME_MIC", "none" } });
     ASSERT_TRUE(run.started());
-    const auto window = waitForFirstFrame(x, run);
+    const auto window = openBrowserInProgram(x, run, *road, server, "/program/start.html");
     ASSERT_TRUE(window) << run.err();
-    ASSERT_TRUE(clickWhenStill(x, *window, road->start));
-    ASSERT_TRUE(clickWhenStill(x, *window, road->web));
-    ASSERT_TRUE(runUntil([&] { return server.requestCount("/program/start.html") > 0 || run.ended(); }, kPatience)) << run.err();
 
     std::vector<pid_t> engine;
     ASSERT_TRUE(runUntil([&] {
@@ -683,11 +692,8 @@ TEST_F(DesktopProgramTest, QuittingDuringADownloadLeavesTheOlderFileWholeAndNoHa
     XSession x(*name);
     ProgramRun run(root(), { "--root", device.string() }, { { "DISPLAY", *name }, { "CORVCHIME_AUDIO", "null" }, { "CORVCHIME_MIC", "none" } });
     ASSERT_TRUE(run.started());
-    const auto window = waitForFirstFrame(x, run);
+    const auto window = openBrowserInProgram(x, run, *road, server, "/quit/song.mp3");
     ASSERT_TRUE(window) << run.err();
-    ASSERT_TRUE(clickWhenStill(x, *window, road->start));
-    ASSERT_TRUE(clickWhenStill(x, *window, road->web));
-    ASSERT_TRUE(runUntil([&] { return server.requestCount("/quit/song.mp3") > 0 || run.ended(); }, kPatience)) << run.err();
     ASSERT_TRUE(clickWhenStill(x, *window, road->makeTone));
     ASSERT_TRUE(runUntil([&] { return scratchSizes() == std::vector<std::uintmax_t> { 64 * 1024 } || run.ended(); }, kPatience))
         << "the download is under way, its first bytes written: " << run.err();
