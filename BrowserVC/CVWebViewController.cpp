@@ -19,7 +19,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/net/DownloadOperation.h"
 #include "platform/net/HTTPURLResponse.h"
-#include "platform/net/URLError.h"
 #include "platform/uikit/ActionSheet.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/AlertView.h"
@@ -229,27 +228,16 @@ void CVWebViewController::webViewDidStartLoad(const std::shared_ptr<web::WebView
 
 void CVWebViewController::webViewDidFinishLoad(const std::shared_ptr<web::WebView>&)
 {
-    hideLoadIndicators();
+    ui::Application::sharedApplication()->setNetworkActivityIndicatorVisible(false);
+    if (m_loadingPage && m_loadingPage->isAnimating())
+        m_loadingPage->stopAnimating();
     offerLectureStream();
     toggleBackButton();
 }
 
-void CVWebViewController::webViewDidFailLoadWithError(
-    const std::shared_ptr<web::WebView>&, const ns::Error& error)
+void CVWebViewController::webViewDidFailLoadWithError(const std::shared_ptr<web::WebView>&, const ns::Error&)
 {
-    if (retryVideoAddress())
-        return;
-    // A cancelled load gives way to another, which the indicators now show.
-    const bool cancelled = error.domain == net::kURLErrorDomain && error.code == net::NSURLErrorCancelled;
-    if (!cancelled)
-        hideLoadIndicators();
-}
-
-void CVWebViewController::hideLoadIndicators()
-{
-    ui::Application::sharedApplication()->setNetworkActivityIndicatorVisible(false);
-    if (m_loadingPage && m_loadingPage->isAnimating())
-        m_loadingPage->stopAnimating();
+    retryVideoAddress();
 }
 
 // MARK: The header
@@ -511,19 +499,18 @@ void CVWebViewController::offerLectureStream()
     showMenuForVideo(true);
 }
 
-bool CVWebViewController::retryVideoAddress()
+void CVWebViewController::retryVideoAddress()
 {
     const auto address = currentAddress();
     if (!address)
-        return false;
+        return;
     auto retry = SiteRules::videoRetryAddress(*address, SiteRuleSettings::current());
     // The engine may go on reporting the ".mp4" address after its retry has failed too.
     if (!retry || !m_retriedVideoAddresses.insert(*address).second)
-        return false;
+        return;
     m_string = *retry;
     m_theWeb->stopLoading();
     m_theWeb->loadRequest(requestForAddress(*m_string));
-    return true;
 }
 
 // MARK: Operations for the interface file

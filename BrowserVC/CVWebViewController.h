@@ -83,7 +83,7 @@ public:
     // A finished load of a lecture play page offers its stream link.
     void webViewDidFinishLoad(const std::shared_ptr<web::WebView>& webView) override;
     // A failed load of a video host's ".mp4" address loads it again as ".mp4.php", once per
-    // address; any other failure but a cancellation ends the load indicators.
+    // address. Other failures are ignored.
     void webViewDidFailLoadWithError(
         const std::shared_ptr<web::WebView>& webView, const ns::Error& error) override;
 
@@ -182,11 +182,10 @@ private:
     // The button's touch-up-inside runs the action on this screen while it lives.
     void whenTapped(ui::Button& button, std::function<void(CVWebViewController&)> action);
     void setEditingHeader(bool editing);
-    void hideLoadIndicators();
     // The address of the page view's current request, if any.
     std::optional<std::string> currentAddress() const;
     void offerLectureStream();
-    bool retryVideoAddress();
+    void retryVideoAddress();
 
     std::shared_ptr<CVWebView> m_theWeb;
     std::shared_ptr<ui::ActivityIndicatorView> m_loadingPage;

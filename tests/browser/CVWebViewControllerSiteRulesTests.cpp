@@ -112,8 +112,6 @@ TEST_F(CVWebViewControllerSiteRulesTest, AFailedMP4LoadOfTheVideoHostIsRetriedOn
     EXPECT_EQ(server.requestCount("/v/clip.mp4"), 1u);
     EXPECT_EQ(server.requestCount("/v/clip.mp4.php"), 1u) << "the retry's own failure does not match";
     EXPECT_EQ(sheetsShown(), 2u);
-    EXPECT_FALSE(ui::Application::sharedApplication()->isNetworkActivityIndicatorVisible())
-        << "the failed load is over";
 }
 
 TEST_F(CVWebViewControllerSiteRulesTest, AnAddressIsRetriedOnlyOnceEvenWhenItsRetryLeadsBackToIt)
