@@ -538,13 +538,16 @@ TEST_F(CHMMakerViewControllerTest, AfterASaveReplacedTheOpenFileTheEditorWorksOn
 
     const auto first = fixtures::decodeAudioFile(host(tonePath));
     ASSERT_TRUE(first);
+    // This Save replaces the open file again, and the editor reopens the shorter tone under the
+    // same thumbs: the stretch saved is the one selected before it.
+    const double selected = editor->playbackEndTime() - editor->playbackStartTime();
     ASSERT_TRUE(saveAndWait());
     EXPECT_EQ(driver->visibleAlert(), nullptr);
     finishOverlay();
     EXPECT_EQ(editor->HUD()->status(), "Finished");
     const auto second = fixtures::decodeAudioFile(host(tonePath));
     ASSERT_TRUE(second);
-    EXPECT_NEAR(second->duration(), editor->playbackEndTime() - editor->playbackStartTime(), 0.03);
+    EXPECT_NEAR(second->duration(), selected, 0.03);
     EXPECT_NEAR(second->duration(), 1.37, 0.03);
     EXPECT_NEAR(second->rms(0.2, 1.0), first->rms(0.2, 1.0), 0.02) << "the start of the first cut";
 }
