@@ -54,7 +54,7 @@ protected:
     {
         launchAndShow();
         click(driver->findButton("Make a Ringtone"));
-        ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }) && waitUntilSettledOnScreen());
         click(driver->findButton("Web"));
         ASSERT_TRUE(waitFor([&] {
             browser = driver->topScreenAs<CVWebViewController>();
@@ -102,7 +102,7 @@ TEST_F(DesktopBrowserTest, ALinkClickedInThePageOpensTheSheetDrawnAboveThePage)
         << "the link, live in the window";
 
     click(inPage(100, 180));
-    ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }))
+    ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }) && waitUntilSettledOnScreen())
         << "the click reached the page's link";
     ASSERT_TRUE(waitUntilScreenShowsWindow())
         << "the window shows exactly what the view tree draws: " << mismatchWithWindow();
@@ -180,7 +180,7 @@ TEST_F(DesktopBrowserTest, MakeToneOnALinkFillsTheBarThenTheEditorOpensOnTheDown
     openBrowser();
 
     click(inPage(100, 180));
-    ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return driver->visibleSheet() != nullptr; }) && waitUntilSettledOnScreen());
     ASSERT_TRUE(waitUntilScreenShowsWindow()) << mismatchWithWindow();
     click(driver->findButton("Make Tone"));
     std::shared_ptr<components::BarProgressOverlay> overlay;
