@@ -6,23 +6,6 @@
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 
-// Fontconfig (under pango and GTK) and D-Bus (under the audio and accessibility services) keep
-// what they set up for the life of the process and never hand it back, which LeakSanitizer
-// reports at exit in sanitizer builds; JavaScriptCore (under the web engine) keeps its objects in
-// memory of its own collector, which LeakSanitizer does not read. Every program that opens a
-// desktop window links this file.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libjavascriptcoregtk-6.0.so\n";
-}
-
-extern "C" const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}
-
 namespace desktop {
 
 std::shared_ptr<WindowHost> WindowHost::create(std::shared_ptr<ui::Window> window, std::string_view title,

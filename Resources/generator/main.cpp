@@ -7,18 +7,6 @@
 #include "Resources/generator/Artwork.h"
 #include "Resources/generator/Canvas.h"
 
-// Fontconfig keeps what it parses from its configuration for the life of the process; with
-// LeakSanitizer on (sanitizer builds) that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
-extern "C" const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}
-
 int main(int argc, char** argv)
 {
     if (argc != 2) {

@@ -10,18 +10,6 @@
 
 #include "platform/graphics/Font.h"
 
-// Fontconfig (under pango) keeps what it parses and matches for the life of the process and
-// never hands it back, which LeakSanitizer reports at exit in sanitizer builds. JavaScriptCore
-// (under the web engine, which returns scripts' results through it) keeps its objects in memory of
-// its own collector that LeakSanitizer does not read, so what only they point to looks lost.
-// Every program that sets text links this file, so the suppressions live here; weak, so that a
-// program with suppressions of its own keeps them (and then lists these too).
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n"
-           "leak:libjavascriptcoregtk-6.0.so\n";
-}
-
 namespace cg {
 
 namespace {
