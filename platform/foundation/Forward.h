@@ -30,6 +30,9 @@ struct FileAttributes;
 struct JSONOptions;
 struct Range;
 
+template<typename T>
+class PassKey;
+
 enum class RunLoopMode;
 enum class KeyValueChangeKind;
 

@@ -175,7 +175,7 @@ std::vector<std::shared_ptr<Window>> Application::windows() const
     return result;
 }
 
-void Application::registerWindow(const std::shared_ptr<Window>& window)
+void Application::registerWindow(ns::PassKey<Window>, const std::shared_ptr<Window>& window)
 {
     std::erase_if(m_windows, [](const std::weak_ptr<Window>& weak) { return weak.expired(); });
     m_windows.push_back(window);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/PassKey.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/Responder.h"
 #include "platform/uikit/UIKitConstants.h"
@@ -75,9 +76,9 @@ public:
     // Rotates the key window (the screen on top decides). True when it rotated.
     bool rotateToInterfaceOrientation(InterfaceOrientation orientation);
 
-    // Internal: windows register themselves; the key window is set by Window::makeKeyWindow.
-    void registerWindow(const std::shared_ptr<Window>& window);
-    void setKeyWindow(const std::shared_ptr<Window>& window) { m_keyWindow = window; }
+    // Windows register themselves; the key window is set by Window::makeKeyWindow.
+    void registerWindow(ns::PassKey<Window>, const std::shared_ptr<Window>& window);
+    void setKeyWindow(ns::PassKey<Window>, const std::shared_ptr<Window>& window) { m_keyWindow = window; }
 
     // Tests: forgets the delegate, the windows and every setting.
     void reset();

@@ -109,12 +109,12 @@ void GestureRecognizer::reset()
     m_state = GestureRecognizerStatePossible;
 }
 
-void GestureRecognizer::addTrackedTouch(const std::shared_ptr<Touch>& touch)
+void GestureRecognizer::addTrackedTouch(ns::PassKey<Window>, const std::shared_ptr<Touch>& touch)
 {
     m_touches.push_back(touch);
 }
 
-void GestureRecognizer::removeTrackedTouch(const Touch* touch)
+void GestureRecognizer::removeTrackedTouch(ns::PassKey<Window>, const Touch* touch)
 {
     std::erase_if(m_touches, [&](const std::weak_ptr<Touch>& weak) {
         auto locked = weak.lock();

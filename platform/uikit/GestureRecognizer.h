@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/foundation/Object.h"
+#include "platform/foundation/PassKey.h"
 #include "platform/graphics/Point.h"
 #include "platform/uikit/Forward.h"
 #include "platform/uikit/TargetAction.h"
@@ -61,11 +62,12 @@ public:
 
     // Back to possible once its touches have all ended; a subclass forgets its gesture here.
     virtual void reset();
-    // Internal: the window's bookkeeping of the recogniser's touches.
-    void addTrackedTouch(const std::shared_ptr<Touch>& touch);
-    void removeTrackedTouch(const Touch* touch);
-    bool hasTrackedTouches() const { return !m_touches.empty(); }
-    void setView(const std::shared_ptr<View>& view) { m_view = view; }
+    // The window's bookkeeping of the recogniser's touches.
+    void addTrackedTouch(ns::PassKey<Window>, const std::shared_ptr<Touch>& touch);
+    void removeTrackedTouch(ns::PassKey<Window>, const Touch* touch);
+    bool hasTrackedTouches(ns::PassKey<Window>) const { return !m_touches.empty(); }
+    // Set by the view that the recogniser is added to or removed from.
+    void setView(ns::PassKey<View>, const std::shared_ptr<View>& view) { m_view = view; }
     // Fails a recogniser still in possible (another one won).
     void failIfPossible();
 

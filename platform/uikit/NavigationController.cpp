@@ -165,13 +165,13 @@ void NavigationController::stackDidChange(bool animated)
         return;
     }
     std::weak_ptr<NavigationController> weakSelf = sharedAs<NavigationController>();
-    window->enqueueTransition([weakSelf, animated](std::function<void()> finish) {
+    window->enqueueTransition(transitionKey(), [weakSelf, animated](ns::PassKey<Window> key, std::function<void()> finish) {
         auto self = weakSelf.lock();
         if (!self) {
             finish();
             return;
         }
-        self->transitionToTop(animated, std::move(finish));
+        self->transitionToTop(key, animated, std::move(finish));
     });
 }
 
@@ -187,7 +187,7 @@ void NavigationController::showTopImmediately()
     updateBars();
 }
 
-void NavigationController::transitionToTop(bool animated, std::function<void()> finish)
+void NavigationController::transitionToTop(ns::PassKey<Window> key, bool animated, std::function<void()> finish)
 {
     auto window = isViewLoaded() ? view()->window() : nullptr;
     if (!window || !isOnScreen()) {
@@ -207,20 +207,20 @@ void NavigationController::transitionToTop(bool animated, std::function<void()> 
     if (delegate && to)
         delegate->navigationControllerWillShowViewControllerAnimated(self, to, animated);
     if (from)
-        from->beginAppearanceTransition(false, animated);
+        from->beginAppearanceTransition(key, false, animated);
     if (to)
-        to->beginAppearanceTransition(true, animated);
+        to->beginAppearanceTransition(key, true, animated);
     m_shown = to;
     if (to)
         installContentView(to);
     updateBars();
-    auto end = [self, from, to, animated, finish] {
+    auto end = [key, self, from, to, animated, finish] {
         if (from && from != self->m_shown && from->isViewLoaded() && from->view()->superview() == self->view())
             from->view()->removeFromSuperview();
         if (from)
-            from->endAppearanceTransition();
+            from->endAppearanceTransition(key);
         if (to)
-            to->endAppearanceTransition();
+            to->endAppearanceTransition(key);
         if (auto delegate = self->m_delegate.lock(); delegate && to)
             delegate->navigationControllerDidShowViewControllerAnimated(self, to, animated);
         finish();

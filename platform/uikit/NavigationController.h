@@ -60,10 +60,12 @@ public:
     void loadView() override;
     std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const override;
 
-    // Internal: lays out the bars and the top screen's view for the current orientation.
-    void layoutContainer();
-    // Internal: the bars show the stack's items and the shown screen's toolbar items.
-    void updateBars();
+    // Lays out the bars and the top screen's view for the current orientation (when a screen's
+    // extended edges change).
+    void layoutContainer(ns::PassKey<ViewController>) { layoutContainer(); }
+    // The bars show the stack's items and the shown screen's toolbar items (when the shown
+    // screen's toolbar items change).
+    void updateBars(ns::PassKey<ViewController>) { updateBars(); }
     // The controller whose view is on screen (the top one once its transition has run).
     const std::shared_ptr<ViewController>& shownViewController() const { return m_shown; }
     // The area the top screen's view takes in the controller's view.
@@ -76,9 +78,12 @@ private:
     class ContainerView;
     friend class ContainerView;
 
+    void layoutContainer();
+    void updateBars();
+
     void stackDidChange(bool animated);
     // Shows the top controller with the appearance callbacks, then calls `finish`.
-    void transitionToTop(bool animated, std::function<void()> finish);
+    void transitionToTop(ns::PassKey<Window> appearance, bool animated, std::function<void()> finish);
     // Shows the top controller at once, without callbacks (off screen).
     void showTopImmediately();
     void installContentView(const std::shared_ptr<ViewController>& controller);

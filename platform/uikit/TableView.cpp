@@ -635,7 +635,7 @@ void TableView::selectRowByUser(const IndexPath& indexPath)
         delegate->tableViewDidSelectRowAtIndexPath(table, *target);
 }
 
-void TableView::accessoryButtonTappedForCell(const TableViewCell& cell)
+void TableView::accessoryButtonTappedForCell(ns::PassKey<TableViewCell>, const TableViewCell& cell)
 {
     auto indexPath = indexPathForCell(cell);
     if (auto delegate = this->delegate(); delegate && indexPath)

@@ -127,8 +127,8 @@ public:
     std::optional<IndexPath> indexPathForSwipedRow() const;
     void hideSwipeButtons(bool animated);
 
-    // Internal: a cell's detail disclosure button was tapped.
-    void accessoryButtonTappedForCell(const TableViewCell& cell);
+    // A cell's detail disclosure button was tapped (the cell says so).
+    void accessoryButtonTappedForCell(ns::PassKey<TableViewCell>, const TableViewCell& cell);
 
     void layoutSubviews() override;
     void touchesBegan(const TouchSet& touches, const Event& event) override;

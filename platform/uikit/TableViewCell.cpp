@@ -169,7 +169,7 @@ void TableViewCell::updateStandardAccessory()
 void TableViewCell::accessoryButtonTapped()
 {
     if (auto table = tableView())
-        table->accessoryButtonTappedForCell(*this);
+        table->accessoryButtonTappedForCell({}, *this);
 }
 
 std::shared_ptr<View> TableViewCell::shownAccessory() const

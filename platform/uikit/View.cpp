@@ -719,7 +719,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
         old->removeGestureRecognizer(recognizer);
     if (std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), recognizer) == m_gestureRecognizers.end())
         m_gestureRecognizers.push_back(recognizer);
-    recognizer->setView(sharedAs<View>());
+    recognizer->setView({}, sharedAs<View>());
 }
 
 void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer)
@@ -728,7 +728,7 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
     if (it == m_gestureRecognizers.end())
         return;
     m_gestureRecognizers.erase(it);
-    recognizer->setView(nullptr);
+    recognizer->setView({}, nullptr);
 }
 
 std::shared_ptr<Responder> View::nextResponder() const

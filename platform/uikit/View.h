@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/PassKey.h"
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Forward.h"
@@ -173,9 +174,9 @@ public:
     static void setAnimationsEnabled(bool enabled);
     static bool areAnimationsEnabled();
 
-    // Internal: the layout pass over a tree (the window's end-of-pass work). True when some
-    // view of the tree was laid out.
-    bool layoutSubtreeIfNeeded();
+    // The layout pass over a tree (the window's end-of-pass work). True when some view of the
+    // tree was laid out.
+    bool layoutSubtreeIfNeeded(ns::PassKey<Window>) { return layoutSubtreeIfNeeded(); }
     bool subtreeNeedsLayout() const { return m_subtreeNeedsLayout; }
 
 protected:
@@ -200,6 +201,9 @@ protected:
     cg::Point convertFromSuperview(cg::Point point) const;
 
 private:
+    // The layout pass itself, for the window's key and the view's own layoutIfNeeded.
+    bool layoutSubtreeIfNeeded();
+
     void resizeSubviewsWithOldSize(cg::Size oldSize);
     void autoresizeWithSuperviewOldSize(cg::Size oldSize, cg::Size newSize);
     void attach(const std::shared_ptr<View>& view, std::size_t index);

@@ -107,14 +107,14 @@ void ViewController::setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>>
 {
     m_toolbarItems = std::move(items);
     if (auto navigation = navigationController(); navigation && navigation->shownViewController().get() == this)
-        navigation->updateBars();
+        navigation->updateBars({});
 }
 
 void ViewController::setEdgesForExtendedLayout(RectEdges edges)
 {
     m_edgesForExtendedLayout = edges;
     if (auto navigation = navigationController())
-        navigation->layoutContainer();
+        navigation->layoutContainer({});
 }
 
 // MARK: Containment
@@ -222,7 +222,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     controller->m_presenting = presenter;
     controller->m_beingPresented = true;
     std::weak_ptr<Window> weakWindow = window;
-    window->enqueueTransition([presenter, controller, animated, completion, weakWindow](std::function<void()> finish) {
+    window->enqueueTransition({}, [presenter, controller, animated, completion, weakWindow](ns::PassKey<Window> key, std::function<void()> finish) {
         auto window = weakWindow.lock();
         if (!window || presenter->m_presented != controller) {
             // Dismissed before it could show.
@@ -230,18 +230,18 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
             finish();
             return;
         }
-        presenter->beginAppearanceTransition(false, animated);
-        controller->beginAppearanceTransition(true, animated);
+        presenter->beginAppearanceTransition(key, false, animated);
+        controller->beginAppearanceTransition(key, true, animated);
         auto view = controller->view();
         view->setFrame(window->bounds());
         view->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
         window->addPresentedView(view);
-        window->runAfterTransition(animated, kModalTransitionDuration, [presenter, controller, completion, finish] {
+        window->runAfterTransition(animated, kModalTransitionDuration, [key, presenter, controller, completion, finish] {
             // On a phone every presentation covers the screen: the presenter's view leaves it.
             if (presenter->m_presented == controller && presenter->isViewLoaded())
                 presenter->m_view->removeFromSuperview();
-            presenter->endAppearanceTransition();
-            controller->endAppearanceTransition();
+            presenter->endAppearanceTransition(key);
+            controller->endAppearanceTransition(key);
             controller->m_beingPresented = false;
             if (completion)
                 completion();
@@ -279,7 +279,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     }
     presented->m_beingDismissed = true;
     std::weak_ptr<Window> weakWindow = window;
-    window->enqueueTransition([presenter, presented, animated, completion, weakWindow](std::function<void()> finish) {
+    window->enqueueTransition({}, [presenter, presented, animated, completion, weakWindow](ns::PassKey<Window> key, std::function<void()> finish) {
         auto window = weakWindow.lock();
         if (!window || presenter->m_presented != presented) {
             // Already dismissed by an earlier request: only the completion is left to run.
@@ -294,8 +294,8 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
         while (chain.back()->m_presented)
             chain.push_back(chain.back()->m_presented);
         auto top = chain.back();
-        top->beginAppearanceTransition(false, animated);
-        presenter->beginAppearanceTransition(true, animated);
+        top->beginAppearanceTransition(key, false, animated);
+        presenter->beginAppearanceTransition(key, true, animated);
         auto presenterView = presenter->view();
         if (presenterView->window() != window) {
             presenterView->setFrame(window->bounds());
@@ -305,13 +305,13 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
             else
                 window->addPresentedView(presenterView);
         }
-        window->runAfterTransition(animated, kModalTransitionDuration, [presenter, presented, chain, top, completion, finish] {
+        window->runAfterTransition(animated, kModalTransitionDuration, [key, presenter, presented, chain, top, completion, finish] {
             for (auto& controller : chain) {
                 if (controller->isViewLoaded())
                     controller->m_view->removeFromSuperview();
             }
-            top->endAppearanceTransition();
-            presenter->endAppearanceTransition();
+            top->endAppearanceTransition(key);
+            presenter->endAppearanceTransition(key);
             for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
                 (*it)->m_presented = nullptr;
                 (*it)->m_presenting.reset();
@@ -327,7 +327,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
 
 // MARK: Appearance
 
-void ViewController::beginAppearanceTransition(bool appearing, bool animated)
+void ViewController::beginAppearanceTransition(ns::PassKey<Window> key, bool appearing, bool animated)
 {
     if (appearing) {
         if (m_appearance != Appearance::Appearing && m_appearance != Appearance::Appeared) {
@@ -342,10 +342,10 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated)
         viewWillDisappear(animated);
     }
     for (auto& child : childrenForAppearance())
-        child->beginAppearanceTransition(appearing, animated);
+        child->beginAppearanceTransition(key, appearing, animated);
 }
 
-void ViewController::endAppearanceTransition()
+void ViewController::endAppearanceTransition(ns::PassKey<Window> key)
 {
     if (m_appearance == Appearance::Appearing) {
         m_appearance = Appearance::Appeared;
@@ -355,7 +355,7 @@ void ViewController::endAppearanceTransition()
         viewDidDisappear(m_appearanceAnimated);
     }
     for (auto& child : childrenForAppearance())
-        child->endAppearanceTransition();
+        child->endAppearanceTransition(key);
 }
 
 // MARK: Status bar, rotation, memory
@@ -372,25 +372,25 @@ InterfaceOrientation ViewController::interfaceOrientation() const
     return window ? window->interfaceOrientation() : InterfaceOrientationPortrait;
 }
 
-void ViewController::forwardWillRotate(InterfaceOrientation orientation, double duration)
+void ViewController::forwardWillRotate(ns::PassKey<Window> key, InterfaceOrientation orientation, double duration)
 {
     willRotateToInterfaceOrientation(orientation, duration);
     for (auto& child : childrenForAppearance())
-        child->forwardWillRotate(orientation, duration);
+        child->forwardWillRotate(key, orientation, duration);
 }
 
-void ViewController::forwardWillAnimateRotation(InterfaceOrientation orientation, double duration)
+void ViewController::forwardWillAnimateRotation(ns::PassKey<Window> key, InterfaceOrientation orientation, double duration)
 {
     willAnimateRotationToInterfaceOrientation(orientation, duration);
     for (auto& child : childrenForAppearance())
-        child->forwardWillAnimateRotation(orientation, duration);
+        child->forwardWillAnimateRotation(key, orientation, duration);
 }
 
-void ViewController::forwardDidRotate(InterfaceOrientation fromOrientation)
+void ViewController::forwardDidRotate(ns::PassKey<Window> key, InterfaceOrientation fromOrientation)
 {
     didRotateFromInterfaceOrientation(fromOrientation);
     for (auto& child : childrenForAppearance())
-        child->forwardDidRotate(fromOrientation);
+        child->forwardDidRotate(key, fromOrientation);
 }
 
 void ViewController::forwardMemoryWarning()

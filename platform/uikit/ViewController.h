@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/PassKey.h"
 #include "platform/uikit/Responder.h"
 #include "platform/uikit/UIKitConstants.h"
 
@@ -119,22 +120,22 @@ public:
     std::shared_ptr<Window> responderWindow() const override;
     void declareBindings(NibBindings& bindings) override;
 
-    // Internal: the appearance bookkeeping that transitions drive. Each call reaches this
-    // controller's hooks and then the children that show with it.
-    void beginAppearanceTransition(bool appearing, bool animated);
-    void endAppearanceTransition();
+    // The appearance bookkeeping that the window's transitions drive (each is handed the key).
+    // Each call reaches this controller's hooks and then the children that show with it.
+    void beginAppearanceTransition(ns::PassKey<Window>, bool appearing, bool animated);
+    void endAppearanceTransition(ns::PassKey<Window>);
     // The children whose views show with this controller's (a navigation controller's top).
     virtual std::vector<std::shared_ptr<ViewController>> childrenForAppearance() const { return {}; }
-    // Internal: rotation forwarded down the visible controllers.
-    void forwardWillRotate(InterfaceOrientation orientation, double duration);
-    void forwardWillAnimateRotation(InterfaceOrientation orientation, double duration);
-    void forwardDidRotate(InterfaceOrientation fromOrientation);
-    // Internal: set by the presentation machinery.
-    void setPresentedViewController(const std::shared_ptr<ViewController>& presented) { m_presented = presented; }
-    void setPresentingViewController(const std::shared_ptr<ViewController>& presenting) { m_presenting = presenting; }
-    void setBeingPresented(bool being) { m_beingPresented = being; }
-    void setBeingDismissed(bool being) { m_beingDismissed = being; }
-    void setParentViewController(const std::shared_ptr<ViewController>& parent) { m_parent = parent; }
+    // Rotation, which the window forwards down the visible controllers.
+    void forwardWillRotate(ns::PassKey<Window>, InterfaceOrientation orientation, double duration);
+    void forwardWillAnimateRotation(ns::PassKey<Window>, InterfaceOrientation orientation, double duration);
+    void forwardDidRotate(ns::PassKey<Window>, InterfaceOrientation fromOrientation);
+    // Set by the presentation machinery.
+    void setPresentedViewController(ns::PassKey<ViewController>, const std::shared_ptr<ViewController>& presented) { m_presented = presented; }
+    void setPresentingViewController(ns::PassKey<ViewController>, const std::shared_ptr<ViewController>& presenting) { m_presenting = presenting; }
+    void setBeingPresented(ns::PassKey<ViewController>, bool being) { m_beingPresented = being; }
+    void setBeingDismissed(ns::PassKey<ViewController>, bool being) { m_beingDismissed = being; }
+    void setParentViewController(ns::PassKey<ViewController>, const std::shared_ptr<ViewController>& parent) { m_parent = parent; }
     // Memory warnings reach every controller of the window's tree.
     void forwardMemoryWarning();
 
@@ -150,6 +151,11 @@ protected:
     void reorderChildViewControllers(std::vector<std::shared_ptr<ViewController>> order);
 
 private:
+    // The navigation controller enqueues its pushes and pops on the window's transitions as the
+    // presentations do: the window takes transitions only from the controllers' own machinery.
+    friend class NavigationController;
+    static ns::PassKey<ViewController> transitionKey() { return {}; }
+
     enum class Appearance {
         Disappeared,
         Appearing,

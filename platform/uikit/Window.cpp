@@ -68,7 +68,7 @@ void Window::initializeWithFrame(const cg::Rect& frame)
         if (auto window = weakSelf.lock())
             window->endOfPass();
     });
-    Application::sharedApplication()->registerWindow(self);
+    Application::sharedApplication()->registerWindow({}, self);
 }
 
 std::shared_ptr<Responder> Window::nextResponder() const
@@ -84,10 +84,10 @@ void Window::setRootViewController(const std::shared_ptr<ViewController>& contro
         return;
     if (auto old = m_rootViewController; old && old->isViewLoaded() && old->view()->superview().get() == this) {
         if (m_visible)
-            old->beginAppearanceTransition(false, false);
+            old->beginAppearanceTransition({}, false, false);
         old->view()->removeFromSuperview();
         if (m_visible)
-            old->endAppearanceTransition();
+            old->endAppearanceTransition({});
     }
     m_rootViewController = controller;
     if (m_visible && controller)
@@ -98,19 +98,19 @@ void Window::installRootView()
 {
     std::weak_ptr<Window> weakSelf = sharedAs<Window>();
     auto controller = m_rootViewController;
-    enqueueTransition([weakSelf, controller](std::function<void()> finish) {
+    enqueueTransition([weakSelf, controller](ns::PassKey<Window>, std::function<void()> finish) {
         auto self = weakSelf.lock();
         if (!self || self->m_rootViewController != controller) {
             finish();
             return;
         }
-        controller->beginAppearanceTransition(true, false);
+        controller->beginAppearanceTransition({}, true, false);
         auto view = controller->view();
         view->setFrame(self->bounds());
         view->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
         self->insertSubviewAtIndex(view, 0);
         self->runAtEndOfPass([controller, finish] {
-            controller->endAppearanceTransition();
+            controller->endAppearanceTransition({});
             finish();
         });
     });
@@ -130,7 +130,7 @@ void Window::makeKeyAndVisible()
 
 void Window::makeKeyWindow()
 {
-    Application::sharedApplication()->setKeyWindow(sharedAs<Window>());
+    Application::sharedApplication()->setKeyWindow({}, sharedAs<Window>());
 }
 
 bool Window::isKeyWindow() const
@@ -243,7 +243,7 @@ void Window::startNextTransition()
     m_pendingTransitions.erase(m_pendingTransitions.begin());
     std::weak_ptr<Window> weakSelf = sharedAs<Window>();
     auto finished = std::make_shared<bool>(false);
-    transition([weakSelf, finished] {
+    transition({}, [weakSelf, finished] {
         if (*finished)
             return;
         *finished = true;
@@ -272,7 +272,7 @@ void Window::endOfPass()
 {
     auto self = sharedAs<Window>();
     for (int round = 0; round < 16; ++round) {
-        layoutSubtreeIfNeeded();
+        layoutSubtreeIfNeeded({});
         if (m_endOfPassWork.empty())
             break;
         auto work = std::move(m_endOfPassWork);
@@ -317,7 +317,7 @@ int Window::beginTouch(cg::Point location)
                 continue;
             if (!recognizer->shouldReceiveTouch(touch))
                 continue;
-            recognizer->addTrackedTouch(touch);
+            recognizer->addTrackedTouch({}, touch);
             tracked->recognizers.push_back(recognizer);
         }
     }
@@ -449,8 +449,8 @@ void Window::deliver(TouchPhase phase, const std::shared_ptr<Touch>& touch)
 
     if (phase == TouchPhaseEnded || phase == TouchPhaseCancelled) {
         for (auto& recognizer : recognizers) {
-            recognizer->removeTrackedTouch(touch.get());
-            if (recognizer->hasTrackedTouches())
+            recognizer->removeTrackedTouch({}, touch.get());
+            if (recognizer->hasTrackedTouches({}))
                 continue;
             // A gesture still going when its last touch lifted did not end: it fails.
             if (recognizer->state() == GestureRecognizerStatePossible)
@@ -474,14 +474,14 @@ bool Window::rotateToInterfaceOrientation(InterfaceOrientation orientation)
         || !top->shouldAutorotateToInterfaceOrientation(orientation))
         return false;
     auto from = m_orientation;
-    top->forwardWillRotate(orientation, kRotationDuration);
+    top->forwardWillRotate({}, orientation, kRotationDuration);
     m_orientation = orientation;
     cg::Rect screen = Screen::mainScreen().bounds();
     cg::Size size = isLandscape(orientation) ? cg::Size { screen.size.height, screen.size.width } : screen.size;
     setFrame({ frame().origin, size });
-    layoutSubtreeIfNeeded();
-    top->forwardWillAnimateRotation(orientation, kRotationDuration);
-    ns::dispatchAfter(kRotationDuration, [top, from] { top->forwardDidRotate(from); });
+    layoutSubtreeIfNeeded({});
+    top->forwardWillAnimateRotation({}, orientation, kRotationDuration);
+    ns::dispatchAfter(kRotationDuration, [top, from] { top->forwardDidRotate({}, from); });
     return true;
 }
 
@@ -510,7 +510,7 @@ cg::ImagePtr Window::snapshot()
 cg::ImagePtr Window::snapshot(double scale)
 {
     assertMainThread();
-    layoutSubtreeIfNeeded();
+    layoutSubtreeIfNeeded({});
     auto context = cg::Context::bitmapContext(bounds().size, scale);
     if (!context)
         return nullptr;
@@ -527,7 +527,7 @@ cg::ImagePtr Window::snapshot(double scale)
 void Window::drawWindowRect(cg::Context& context, const cg::Rect& rect)
 {
     assertMainThread();
-    layoutSubtreeIfNeeded();
+    layoutSubtreeIfNeeded({});
     auto guard = context.saveScope();
     context.clipToRect(rect);
     context.setFillColor(cg::Color::blackColor());

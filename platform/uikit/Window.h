@@ -82,10 +82,12 @@ public:
     // Called at the end of a pass in which something changed, with the changed area.
     void setDisplayHandler(std::function<void(const cg::Rect&)> handler) { m_onDisplay = std::move(handler); }
 
-    // Internal: controller transitions. A transition starts at once when none runs, else after
-    // the ones before it; it calls `finish` when it is over, which starts the next.
-    using Transition = std::function<void(std::function<void()> finish)>;
-    void enqueueTransition(Transition transition);
+    // Controller transitions, which the controllers' presentation and navigation enqueue. A
+    // transition starts at once when none runs, else after the ones before it; it calls `finish`
+    // when it is over, which starts the next. It is handed the key to the controllers' appearance
+    // bookkeeping, which only transitions (and the window) drive.
+    using Transition = std::function<void(ns::PassKey<Window> appearance, std::function<void()> finish)>;
+    void enqueueTransition(ns::PassKey<ViewController>, Transition transition) { enqueueTransition(std::move(transition)); }
     bool isTransitionRunning() const { return m_transitionRunning; }
     // Runs `work` at the end of the current run-loop pass (after the layout pass).
     void runAtEndOfPass(std::function<void()> work);
@@ -102,6 +104,9 @@ protected:
     void didAddSubview(const std::shared_ptr<View>& subview) override;
 
 private:
+    // The transitions' queue itself, for the controllers' key and the window's own root screen.
+    void enqueueTransition(Transition transition);
+
     struct TrackedTouch;
 
     void startNextTransition();
