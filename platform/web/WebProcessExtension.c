@@ -67,6 +67,9 @@ static void onPageCreated(WebKitWebProcessExtension* extension, WebKitWebPage* p
     g_signal_connect(page, "send-request", G_CALLBACK(onSendRequest), NULL);
 }
 
+// The engine finds this entry point by name when it loads the extension; no header declares it.
+G_MODULE_EXPORT void webkit_web_process_extension_initialize(WebKitWebProcessExtension* extension);
+
 G_MODULE_EXPORT void webkit_web_process_extension_initialize(WebKitWebProcessExtension* extension)
 {
     g_signal_connect(extension, "page-created", G_CALLBACK(onPageCreated), NULL);
