@@ -49,9 +49,9 @@ const cg::Color& colorOf(Row row)
 }
 
 #define UICOLOR_MORE_COLORS_DEFINE(name, red, green, blue) \
-    const cg::Color& name()                                  \
-    {                                                        \
-        return colorOf(Row::name);                           \
+    const cg::Color& name()                                \
+    {                                                      \
+        return colorOf(Row::name);                         \
     }
 UICOLOR_MORE_COLORS_ROWS(UICOLOR_MORE_COLORS_DEFINE)
 #undef UICOLOR_MORE_COLORS_DEFINE

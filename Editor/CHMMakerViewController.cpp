@@ -569,7 +569,8 @@ void CHMMakerViewController::startPlayback()
     // tick before this start) would run beside the new one.
     if (m_playbackTimer)
         m_playbackTimer->invalidate();
-    m_playbackTimer = ns::Timer::scheduledTimerWithTimeInterval(kTickInterval, sharedAs<CHMMakerViewController>(),
+    m_playbackTimer = ns::Timer::scheduledTimerWithTimeInterval(
+        kTickInterval, sharedAs<CHMMakerViewController>(),
         [](ns::Timer& timer) {
             if (auto editor = timer.targetAs<CHMMakerViewController>())
                 editor->checkPlaybackTime(timer);
@@ -715,7 +716,7 @@ void CHMMakerViewController::didPressSaveButton(const std::shared_ptr<ns::Object
             } else {
                 holder->failExport();
             }
-            ns::dispatchAsyncMain([holder = std::move(holder), saving = std::move(saving)] { });
+            ns::dispatchAsyncMain([holder = std::move(holder), saving = std::move(saving)] {});
         });
 }
 

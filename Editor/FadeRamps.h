@@ -28,7 +28,7 @@ double fadeOutLength(double length);
 av::Time rampTime(double seconds);
 
 struct Plan {
-    std::optional<av::TimeRange> fadeIn;  // 0 -> 1 over the range, silent before it
+    std::optional<av::TimeRange> fadeIn; // 0 -> 1 over the range, silent before it
     std::optional<av::TimeRange> fadeOut; // 1 -> 0 over the range
 };
 

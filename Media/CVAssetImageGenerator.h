@@ -59,6 +59,6 @@ protected:
 private:
     const std::shared_ptr<av::URLAsset> m_asset;
     bool m_appliesPreferredTrackTransform = false; // set before generating
-    cg::Size m_maximumSize;                        // set before generating
+    cg::Size m_maximumSize; // set before generating
     std::atomic<std::uint64_t> m_cancelGeneration { 0 }; // a request made before the last cancel is cancelled
 };

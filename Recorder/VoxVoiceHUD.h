@@ -41,7 +41,7 @@ class Button;
 //
 // Main thread only. The level timer holds the overlay until a finish or a cancel invalidates it.
 class VoxVoiceHUD : public ui::View,
-                   public av::AudioRecorderDelegate {
+                    public av::AudioRecorderDelegate {
 public:
     static constexpr std::size_t kMeterCount = 40;
     static constexpr double kPanelSize = 270;
@@ -105,9 +105,9 @@ protected:
 private:
     // Where the current recording stands.
     struct Recording {
-        bool started = false;                   // the recorder took the input
-        std::optional<bool> endedSuccessfully;  // what the recorder said when it ended the file
-        bool awaitingEnd = false;               // finished by the user; the recorder is ending the file
+        bool started = false; // the recorder took the input
+        std::optional<bool> endedSuccessfully; // what the recorder said when it ended the file
+        bool awaitingEnd = false; // finished by the user; the recorder is ending the file
     };
 
     // Shows the "Warning" alert with one "OK" button and no delegate.

@@ -301,7 +301,8 @@ void CHMToneManagerTableViewController::startProgressView(const std::shared_ptr<
     stopUpdateTimer();
     progressView->setProgress(0, false);
     const double interval = (m_player ? m_player->duration() : 0.0) / kTicksPerPlay;
-    m_updateTimer = ns::Timer::scheduledTimerWithTimeInterval(interval, self(),
+    m_updateTimer = ns::Timer::scheduledTimerWithTimeInterval(
+        interval, self(),
         [](ns::Timer& timer) {
             if (auto screen = timer.targetAs<CHMToneManagerTableViewController>())
                 screen->updateProgress(timer);

@@ -6,7 +6,6 @@
 //
 // The source is made with the ffmpeg command once and kept in the temporary folder.
 
-
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -88,7 +87,8 @@ void BM_PressSaveToToneOnDisk(benchmark::State& state)
         const bool saved = driver.runUntil([&] {
             return editor->exporter() && editor->exporter()->status() == av::AssetExportSessionStatus::Completed
                 && fs::exists(*ns::DeviceRoot::hostPath(tone));
-        }, 60);
+        },
+            60);
         const auto done = std::chrono::steady_clock::now();
         if (!saved) {
             state.SkipWithError("no tone was saved");

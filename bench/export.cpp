@@ -167,7 +167,7 @@ std::optional<fixtures::DecodedAudio> exactReference(const Job& job)
 
 struct Quality {
     fixtures::Alignment alignment; // offset in samples and SNR in dB
-    std::vector<double> frames;    // SNR of each frame of 1024 samples
+    std::vector<double> frames; // SNR of each frame of 1024 samples
 };
 
 std::optional<Quality> qualityOf(const fixtures::DecodedAudio& exact, const std::string& devicePath)
@@ -332,7 +332,6 @@ void BM_ExportAgainstCommand(benchmark::State& state, Job job)
     removeOutput();
     removeOutput(kCommandOutput);
 }
-
 
 // Opening a decoder at the stretch's start and reading its first frame: the cost of the seek.
 void BM_DecoderSeek(benchmark::State& state, Job job)

@@ -45,7 +45,7 @@ private:
     static void onClipboardText(GObject* clipboard, GAsyncResult* result, gpointer request);
 
     ui::HardwareKeyboard m_keyboard;
-    GdkClipboard* m_clipboard;                  // the display's; may be null
+    GdkClipboard* m_clipboard; // the display's; may be null
     std::function<void()> m_onCloseRequest;
     cg::cairo::GObject<GCancellable> m_pending; // cancels the paste being read when the router goes
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -79,10 +79,10 @@ private:
     WebViewHost m_webViews;
 
     GtkWindow* m_gtkWindow = nullptr; // GTK's list of top-level windows owns it; destroyed with the host
-    GtkWidget* m_canvas = nullptr;    // owned by m_gtkWindow
+    GtkWidget* m_canvas = nullptr; // owned by m_gtkWindow
     cg::cairo::GObject<GtkIMContext> m_inputMethod;
     std::weak_ptr<ui::View> m_editingView; // the view the input method last served
-    cg::Point m_pointer;                           // where the pointer was last seen, in points
+    cg::Point m_pointer; // where the pointer was last seen, in points
     cg::Point m_dragStart;
 };
 

@@ -40,7 +40,8 @@ void AddressBarView::initializeWithFrame(const cg::Rect& frame)
     m_reloadButton->addAction([weakBar](const std::shared_ptr<ns::Object>&) {
         if (auto bar = weakBar.lock())
             bar->reloadPressed();
-    }, ui::ControlEventTouchUpInside);
+    },
+        ui::ControlEventTouchUpInside);
     setRightView(m_reloadButton);
     setRightViewMode(ui::TextFieldViewModeUnlessEditing);
 }

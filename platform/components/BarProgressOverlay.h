@@ -8,7 +8,7 @@
 namespace components {
 
 enum class BarProgressOverlayMode {
-    Indeterminate,           // a spinner
+    Indeterminate, // a spinner
     DeterminateHorizontalBar, // a bar that fills from the left
 };
 

@@ -57,12 +57,12 @@ void ProgressOverlay::hide(bool animated)
         return;
     }
     auto self = sharedAs<ProgressOverlay>();
-    View::animateWithDuration(kAnimationDuration, [this] { setAlpha(0); }, [self, change](bool) {
+    View::animateWithDuration(
+        kAnimationDuration, [this] { setAlpha(0); }, [self, change](bool) {
         if (self->m_visibilityChange != change)
             return;
         self->setHidden(true);
-        self->didHide();
-    });
+        self->didHide(); });
 }
 
 void ProgressOverlay::layoutSubviews()

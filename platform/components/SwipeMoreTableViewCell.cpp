@@ -31,7 +31,8 @@ std::vector<std::shared_ptr<ui::Button>> SwipeMoreTableViewCell::makeSwipeAccess
     button->addAction([weakCell](const std::shared_ptr<ns::Object>&) {
         if (auto cell = weakCell.lock())
             cell->accessoryButtonPushed();
-    }, ui::ControlEventTouchUpInside);
+    },
+        ui::ControlEventTouchUpInside);
     return { button };
 }
 

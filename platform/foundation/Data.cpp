@@ -102,7 +102,7 @@ std::optional<Data> Data::dataWithContentsOfFile(const std::filesystem::path& ho
     FileDescriptor fd(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return std::nullopt;
-    struct stat info {};
+    struct stat info { };
     if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     auto size = static_cast<std::size_t>(info.st_size);

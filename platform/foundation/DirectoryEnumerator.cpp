@@ -54,7 +54,7 @@ std::optional<std::string> DirectoryEnumerator::nextObject()
         auto relative = folder.relativePath.empty() ? std::string(name) : folder.relativePath + "/" + std::string(name);
         bool isFolder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
-            struct stat info {};
+            struct stat info { };
             isFolder = lstat((m_root / relative).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         }
         m_lastLevel = m_stack.size();

@@ -41,7 +41,7 @@ private:
     void enter(const std::string& relativePath);
 
     std::filesystem::path m_root;
-    std::vector<OpenFolder> m_stack;          // the folders being read, innermost last
+    std::vector<OpenFolder> m_stack; // the folders being read, innermost last
     std::optional<std::string> m_pendingFolder; // the folder just given, entered on the next call
     std::size_t m_lastLevel = 0;
 };

@@ -98,13 +98,13 @@ bool fail(std::optional<Error>* error, int errorNumber, const Operation& operati
 // Looks at the item itself without following a final symbolic link; false when nothing is there.
 bool itemExists(const fs::path& host)
 {
-    struct stat info {};
+    struct stat info { };
     return lstat(host.c_str(), &info) == 0;
 }
 
 bool isFolder(const fs::path& host)
 {
-    struct stat info {};
+    struct stat info { };
     return lstat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -163,7 +163,7 @@ bool FileManager::fileExistsAtPath(std::string_view path) const
 bool FileManager::fileExistsAtPath(std::string_view path, bool& isDirectory) const
 {
     auto host = DeviceRoot::hostPath(path);
-    struct stat info {};
+    struct stat info { };
     if (!host || stat(host->c_str(), &info) != 0)
         return false;
     isDirectory = S_ISDIR(info.st_mode);
@@ -179,7 +179,7 @@ bool FileManager::isReadableFileAtPath(std::string_view path) const
 bool FileManager::isRegularFileAtPath(std::string_view path) const
 {
     auto host = DeviceRoot::hostPath(path);
-    struct stat info {};
+    struct stat info { };
     return host && stat(host->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -384,7 +384,7 @@ std::optional<FileAttributes> FileManager::attributesOfItemAtPath(std::string_vi
         fail(error, EINVAL, kReading, path);
         return std::nullopt;
     }
-    struct stat info {};
+    struct stat info { };
     if (lstat(host->c_str(), &info) != 0) {
         fail(error, errno, kReading, path);
         return std::nullopt;

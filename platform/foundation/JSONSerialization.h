@@ -10,7 +10,7 @@
 namespace ns {
 
 struct JSONOptions {
-    bool pretty = false;      // indented output
+    bool pretty = false; // indented output
     bool taggedBytes = false; // bytes as {"$bytes": "<base64>"}
 };
 

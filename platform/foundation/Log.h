@@ -30,7 +30,7 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<std::string> lines() const;
-    bool contains(std::string_view text) const;   // some line contains the text
+    bool contains(std::string_view text) const; // some line contains the text
     std::size_t count(std::string_view line) const; // lines exactly equal to the text
     void clear();
 

@@ -21,7 +21,7 @@ int renameWithoutReplacing(const std::filesystem::path& from, const std::filesys
 
 int renameByLinking(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    struct stat info {};
+    struct stat info { };
     if (lstat(from.c_str(), &info) != 0)
         return errno;
     if (S_ISDIR(info.st_mode)) {

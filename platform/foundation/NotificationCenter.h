@@ -68,7 +68,7 @@ private:
 
     mutable std::mutex m_lock;
     std::vector<Registration> m_registrations; // guarded by m_lock
-    std::uint64_t m_nextId = 1;                // guarded by m_lock
+    std::uint64_t m_nextId = 1; // guarded by m_lock
 };
 
 }

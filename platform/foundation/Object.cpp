@@ -18,7 +18,7 @@ struct Object::Observation {
     std::vector<std::string> keys; // the key path, split at its dots
     unsigned options;
     void* context;
-    Object* root;                  // owns this observation
+    Object* root; // owns this observation
     std::weak_ptr<Object> rootRef; // empty when the root is not held by a shared_ptr
     bool rootShared;
     // The objects in the middle of the path where links are registered, by level (level 0 is
@@ -46,8 +46,8 @@ struct Pending {
 };
 
 struct Registry {
-    std::vector<std::shared_ptr<Observation>> owned;             // observations of this object
-    std::unordered_map<std::string, std::vector<Link>> links;     // by key
+    std::vector<std::shared_ptr<Observation>> owned; // observations of this object
+    std::unordered_map<std::string, std::vector<Link>> links; // by key
     std::unordered_map<std::string, std::vector<std::vector<Pending>>> pending; // by key, nested
 };
 

@@ -53,9 +53,9 @@ bool eligible(RunLoopMode timerMode, RunLoopMode current)
 
 struct RunLoop::State {
     mutable std::mutex lock;
-    std::deque<std::function<void()>> queue;    // guarded by lock
+    std::deque<std::function<void()>> queue; // guarded by lock
     std::vector<std::shared_ptr<Timer>> timers; // guarded by lock
-    std::uint64_t nextTimerSequence = 1;        // guarded by lock
+    std::uint64_t nextTimerSequence = 1; // guarded by lock
     std::atomic<bool> wakeRequested { false };
     std::atomic<bool> stopRequested { false };
     std::atomic<bool> running { false };
@@ -255,7 +255,8 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double realTimeou
     // the condition itself takes longer than the period.
     GSource* poll = g_timeout_source_new(kPollMilliseconds);
     g_source_set_priority(poll, G_PRIORITY_LOW);
-    g_source_set_callback(poll, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_set_callback(
+        poll, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     g_source_attach(poll, context);
     bool met = false;
     for (;;) {

@@ -19,8 +19,8 @@ struct Range {
 enum class SearchOptions : unsigned {
     None = 0,
     CaseInsensitive = 1, // Unicode full case folding: "STRASSE" finds "straße"
-    Backwards = 4,       // the last occurrence instead of the first
-    Anchored = 8,        // only at the start (at the end when searching backwards)
+    Backwards = 4, // the last occurrence instead of the first
+    Anchored = 8, // only at the start (at the end when searching backwards)
 };
 
 constexpr SearchOptions operator|(SearchOptions a, SearchOptions b)

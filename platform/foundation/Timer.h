@@ -60,14 +60,14 @@ private:
 
     double m_interval;
     bool m_repeats;
-    std::shared_ptr<void> m_target;  // released by invalidate()
-    Action m_action;                 // released by invalidate(), after the action returns
+    std::shared_ptr<void> m_target; // released by invalidate()
+    Action m_action; // released by invalidate(), after the action returns
     Value m_userInfo;
     double m_fireDate;
     std::atomic<bool> m_valid { true };
-    int m_firing = 0;                // main thread only
+    int m_firing = 0; // main thread only
     RunLoopMode m_mode = RunLoopMode::Default; // set by the run loop when scheduled
-    std::uint64_t m_sequence = 0;    // set by the run loop: order among equal fire dates
+    std::uint64_t m_sequence = 0; // set by the run loop: order among equal fire dates
 };
 
 }

@@ -24,7 +24,7 @@ public:
     // The value for the key; null when neither domain has it.
     Value objectForKey(const std::string& key) const;
     std::optional<std::string> stringForKey(const std::string& key) const; // texts; numbers as text
-    bool boolForKey(const std::string& key) const;           // numbers, flags, "YES"/"true"/"1"...
+    bool boolForKey(const std::string& key) const; // numbers, flags, "YES"/"true"/"1"...
     std::int64_t integerForKey(const std::string& key) const; // 0 when absent or not a number
     double doubleForKey(const std::string& key) const;
     float floatForKey(const std::string& key) const;
@@ -64,9 +64,9 @@ private:
     void ensureLoaded() const; // needs m_lock held
 
     mutable std::mutex m_lock;
-    Dictionary m_registration;          // guarded by m_lock
-    mutable Dictionary m_persistent;    // guarded by m_lock
-    mutable bool m_loaded = false;      // guarded by m_lock: the file is read on first use
+    Dictionary m_registration; // guarded by m_lock
+    mutable Dictionary m_persistent; // guarded by m_lock
+    mutable bool m_loaded = false; // guarded by m_lock: the file is read on first use
 };
 
 }

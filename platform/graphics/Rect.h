@@ -38,7 +38,7 @@ struct Rect {
     double minY() const;
     double midY() const;
     double maxY() const;
-    double width() const;  // never negative
+    double width() const; // never negative
     double height() const; // never negative
     Point center() const;
 

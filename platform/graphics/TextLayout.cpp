@@ -147,7 +147,8 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, Size box, 
 
     if (!wraps && boundedWidth) {
         double free = box.width - width;
-        m_xOffset = style.alignment == TextAlignment::Center ? free / 2 : style.alignment == TextAlignment::Right ? free : 0;
+        m_xOffset = style.alignment == TextAlignment::Center ? free / 2 : style.alignment == TextAlignment::Right ? free
+                                                                                                                  : 0;
         m_boxWidth = box.width;
     }
 }

@@ -46,9 +46,9 @@ public:
 
 private:
     cairo::GObject<PangoLayout> m_layout;
-    double m_boxWidth = 0;       // 0 when unbounded
-    double m_xOffset = 0;        // alignment of an unwrapped line in a bounded box
-    double m_shownHeight = 0;    // the exact height of the lines shown
+    double m_boxWidth = 0; // 0 when unbounded
+    double m_xOffset = 0; // alignment of an unwrapped line in a bounded box
+    double m_shownHeight = 0; // the exact height of the lines shown
     Size m_size;
     int m_lineCount = 0;
 };

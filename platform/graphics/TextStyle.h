@@ -5,11 +5,11 @@
 namespace cg {
 
 enum class LineBreakMode {
-    WordWrap,       // wrap at word boundaries (a word longer than a line breaks between characters)
-    CharWrap,       // wrap at character boundaries
-    Clip,           // wrap by words when several lines are allowed; cut what runs past the edge
-    TruncateHead,   // "...end of the line"
-    TruncateTail,   // "start of the li..."
+    WordWrap, // wrap at word boundaries (a word longer than a line breaks between characters)
+    CharWrap, // wrap at character boundaries
+    Clip, // wrap by words when several lines are allowed; cut what runs past the edge
+    TruncateHead, // "...end of the line"
+    TruncateTail, // "start of the li..."
     TruncateMiddle, // "start...line"
 };
 

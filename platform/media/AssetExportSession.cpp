@@ -22,7 +22,9 @@ namespace av {
 
 namespace {
 
-enum class Output { AppleM4A, Movie, Copy };
+enum class Output { AppleM4A,
+    Movie,
+    Copy };
 
 struct Preset {
     std::string_view name;

@@ -36,7 +36,8 @@ void AudioClockPacer::start()
     m_origin = ns::Clock::now();
     m_framesSinceOrigin = 0;
     // The timer's action reaches the pacer, which invalidates the timer before it goes.
-    m_timer = ns::Timer::timerWithTimeInterval(kTickSeconds, nullptr, [this](ns::Timer&) { catchUp(); }, {}, true);
+    m_timer = ns::Timer::timerWithTimeInterval(
+        kTickSeconds, nullptr, [this](ns::Timer&) { catchUp(); }, {}, true);
     ns::RunLoop::main().addTimerForMode(m_timer, ns::RunLoopMode::Common);
 }
 

@@ -37,9 +37,11 @@ std::optional<std::string> environment(const char* name)
 std::optional<ns::Error> probeSystemDevice(bool capture)
 {
     sdl::Device device;
-    return device.open(capture, AudioDeviceFormat {}, [](void*, Uint8* stream, int length) {
-        SDL_memset(stream, 0, static_cast<std::size_t>(length));
-    }, nullptr);
+    return device.open(
+        capture, AudioDeviceFormat {}, [](void*, Uint8* stream, int length) {
+            SDL_memset(stream, 0, static_cast<std::size_t>(length));
+        },
+        nullptr);
 }
 
 std::optional<ns::Error> probeFile(const std::filesystem::path& file)

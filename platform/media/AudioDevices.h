@@ -19,8 +19,11 @@ inline constexpr const char* kOSStatusErrorDomain = "NSOSStatusErrorDomain";
 // microphone, or no input at all. Players and recorders ask here for their devices. Thread-safe.
 class AudioDevices {
 public:
-    enum class Output { Null, System };
-    enum class Input { None, File, System };
+    enum class Output { Null,
+        System };
+    enum class Input { None,
+        File,
+        System };
 
     struct Configuration {
         Configuration(Output output = Output::Null, Input input = Input::None, std::filesystem::path inputFile = {})

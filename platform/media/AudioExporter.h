@@ -47,7 +47,9 @@ public:
     // points of the editor's strip or to whole frames of a decoder, not missing audio.
     static constexpr double kShortfallAllowed = 0.1;
 
-    enum class Outcome { Completed, Failed, Cancelled };
+    enum class Outcome { Completed,
+        Failed,
+        Cancelled };
     struct Result {
         Outcome outcome = Outcome::Completed;
         std::optional<ns::Error> error; // set when failed

@@ -17,11 +17,11 @@ using OSStatus = std::int32_t;
 inline constexpr OSStatus kAudioFileNoError = 0;
 inline constexpr OSStatus kAudio_ParamError = -50;
 inline constexpr OSStatus kAudioFileFileNotFoundError = -43;
-inline constexpr OSStatus kAudioFileUnspecifiedError = 0x7768743F;           // 'wht?'
-inline constexpr OSStatus kAudioFileUnsupportedFileTypeError = 0x7479703F;   // 'typ?'
+inline constexpr OSStatus kAudioFileUnspecifiedError = 0x7768743F; // 'wht?'
+inline constexpr OSStatus kAudioFileUnsupportedFileTypeError = 0x7479703F; // 'typ?'
 inline constexpr OSStatus kAudioFileUnsupportedDataFormatError = 0x666D743F; // 'fmt?'
-inline constexpr OSStatus kAudioFilePermissionsError = 0x70726D3F;           // 'prm?'
-inline constexpr OSStatus kAudioFileInvalidFileError = 0x6474613F;           // 'dta?'
+inline constexpr OSStatus kAudioFilePermissionsError = 0x70726D3F; // 'prm?'
+inline constexpr OSStatus kAudioFileInvalidFileError = 0x6474613F; // 'dta?'
 
 enum AudioFilePermissions : std::int8_t {
     kAudioFileReadPermission = 0x01,

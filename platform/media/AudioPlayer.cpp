@@ -13,7 +13,6 @@ namespace av {
 
 namespace {
 
-
 std::string describeStatus(OSStatus status)
 {
     switch (status) {

@@ -160,7 +160,8 @@ bool AudioRecorder::record()
         return false;
     if (!m_input) {
         ns::Error error;
-        m_input = AudioDevices::openInput({ m_format.sampleRate, m_format.channels },
+        m_input = AudioDevices::openInput(
+            { m_format.sampleRate, m_format.channels },
             [this](const float* interleaved, std::size_t frames) { captured(interleaved, frames); }, &error);
         if (!m_input) {
             ns::logf("Audio recorder: {}", error.localizedDescription());

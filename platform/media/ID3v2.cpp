@@ -45,7 +45,10 @@ constexpr std::array<std::string_view, 21> kPictureTypes = {
     "Publisher/Studio logotype",
 };
 
-enum Encoding : std::uint8_t { Latin1 = 0, UTF16 = 1, UTF16BE = 2, UTF8 = 3 };
+enum Encoding : std::uint8_t { Latin1 = 0,
+    UTF16 = 1,
+    UTF16BE = 2,
+    UTF8 = 3 };
 
 std::uint32_t syncsafe(Span b) { return (b[0] << 21) | (b[1] << 14) | (b[2] << 7) | b[3]; }
 std::uint32_t bigEndian32(Span b) { return (std::uint32_t(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3]; }

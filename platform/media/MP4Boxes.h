@@ -15,11 +15,11 @@
 namespace av::mp4 {
 
 struct Box {
-    std::string type;             // four characters
-    std::uint64_t offset = 0;     // of the header, from the start of the walked range
+    std::string type; // four characters
+    std::uint64_t offset = 0; // of the header, from the start of the walked range
     std::uint64_t headerSize = 0; // 8, or 16 with a 64-bit size; 16 more for a 'uuid' box
-    std::uint64_t size = 0;       // header and payload
-    bool extendsToEnd = false;    // the header's size was 0: the box runs to the end of its range
+    std::uint64_t size = 0; // header and payload
+    bool extendsToEnd = false; // the header's size was 0: the box runs to the end of its range
 
     std::uint64_t payloadOffset() const { return offset + headerSize; }
     std::uint64_t payloadSize() const { return size - headerSize; }

@@ -10,9 +10,9 @@
 namespace av::mpegaudio {
 
 struct FrameHeader {
-    int version = 0;     // 10 for MPEG-1, 20 for MPEG-2, 25 for MPEG-2.5
-    int layer = 0;       // 1, 2 or 3
-    int bitRate = 0;     // bits per second
+    int version = 0; // 10 for MPEG-1, 20 for MPEG-2, 25 for MPEG-2.5
+    int layer = 0; // 1, 2 or 3
+    int bitRate = 0; // bits per second
     int sampleRate = 0;
     int channels = 0;
     int samplesPerFrame = 0;
@@ -52,10 +52,10 @@ struct StreamInfo {
 };
 
 enum class Scan {
-    None,     // find the stream and read its VBR header only
+    None, // find the stream and read its VBR header only
     IfNeeded, // count the frames when no VBR header gives their number, or the file is too short
               // to hold the frames that it counts (a file cut short keeps the header of the whole)
-    Always,   // count the frames even when a VBR header gives their number
+    Always, // count the frames even when a VBR header gives their number
 };
 
 // Finds the stream in a whole file: skips ID3v2 tags, then needs a run of frames that follow

@@ -22,13 +22,21 @@ namespace av {
 // Opening maps the file and reads headers only; nothing is decoded.
 class MediaSource {
 public:
-    enum class Kind { MPEGAudio, MPEG4, WAVE, AIFF, CAF, FLAC, ADTS, AMR, MPEGProgram };
+    enum class Kind { MPEGAudio,
+        MPEG4,
+        WAVE,
+        AIFF,
+        CAF,
+        FLAC,
+        ADTS,
+        AMR,
+        MPEGProgram };
     enum class Problem {
-        NotFound,       // no such file (or a path outside the device)
+        NotFound, // no such file (or a path outside the device)
         NotRegularFile, // a folder or device
-        Unreadable,     // the file can't be read
-        NotMedia,       // empty, or no format that we know
-        Damaged,        // a known format whose structure can't be read
+        Unreadable, // the file can't be read
+        NotMedia, // empty, or no format that we know
+        Damaged, // a known format whose structure can't be read
     };
 
     struct Track {

@@ -19,7 +19,7 @@ class MetadataItem {
 public:
     struct Properties {
         std::optional<std::string> keySpace;
-        ns::Value key;   // a text ("TIT2", "title") or a four-character code as a number
+        ns::Value key; // a text ("TIT2", "title") or a four-character code as a number
         ns::Value value; // text, number, bytes or dictionary
         std::optional<std::string> locale;
         ns::Dictionary extraAttributes;

@@ -74,8 +74,8 @@ int threadCount(const Settings& settings)
 struct Segment {
     std::int64_t firstPacket = 0; // where its part begins: the seam with the segment before is chosen from here
     std::int64_t partPackets = 0; // the length of its part, but for the last segment
-    std::int64_t inputStart = 0;  // its first sample
-    std::int64_t inputEnd = 0;    // the end of its samples unless the audio ends first
+    std::int64_t inputStart = 0; // its first sample
+    std::int64_t inputEnd = 0; // the end of its samples unless the audio ends first
     std::vector<std::vector<float>> samples; // per channel, from inputStart
     bool last = false; // its samples run to the end of the audio: its encoder is drained
     bool dispatched = false; // calling thread only

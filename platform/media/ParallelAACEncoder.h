@@ -48,7 +48,7 @@ public:
 
     struct Result {
         std::optional<ns::Error> error; // set when the encoding failed or was cancelled
-        std::int64_t frames = 0;        // frames of audio read from the source and encoded
+        std::int64_t frames = 0; // frames of audio read from the source and encoded
         // The packets at which each encoder after the first takes over, in order. Packet k
         // decodes to the samples [(k - 1) * 1024, k * 1024): the overlap of two encoders' blocks
         // is heard in packet k's samples.

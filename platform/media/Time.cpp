@@ -14,7 +14,11 @@ constexpr std::int64_t kMaxValue = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMinValue = std::numeric_limits<std::int64_t>::min();
 
 // Kinds in the order compare() sorts them.
-enum class Kind { NegativeInfinity, Numeric, Indefinite, PositiveInfinity, Invalid };
+enum class Kind { NegativeInfinity,
+    Numeric,
+    Indefinite,
+    PositiveInfinity,
+    Invalid };
 
 Kind kindOf(const Time& t)
 {

@@ -23,7 +23,11 @@
 namespace av {
 
 // Where an asynchronously loaded value stands.
-enum class KeyValueStatus { Unknown = 0, Loading = 1, Loaded = 2, Failed = 3, Cancelled = 4 };
+enum class KeyValueStatus { Unknown = 0,
+    Loading = 1,
+    Loaded = 2,
+    Failed = 3,
+    Cancelled = 4 };
 
 // With true: the duration of a file whose header states its length (an MP3's VBR header) is
 // measured anyway, by counting its frames.
@@ -72,7 +76,8 @@ protected:
     URLAsset(std::optional<ns::URL> url, ns::Dictionary options);
 
 private:
-    enum class Part { Media, Metadata };
+    enum class Part { Media,
+        Metadata };
     struct PartState {
         bool loaded = false;
         std::optional<ns::Error> error;
@@ -88,7 +93,7 @@ private:
     const std::optional<ns::URL> m_url;
     const ns::Dictionary m_options;
 
-    mutable std::mutex m_mediaLoadLock;    // held while the media part loads
+    mutable std::mutex m_mediaLoadLock; // held while the media part loads
     mutable std::mutex m_metadataLoadLock; // held while the metadata part loads
 
     mutable std::mutex m_lock; // guards everything below

@@ -17,7 +17,8 @@ public:
     // The user picked the items: one item, or with multiple picking the checked items in the
     // order listed.
     virtual void mediaPickerDidPickMediaItems(const std::shared_ptr<MediaPickerController>& mediaPicker,
-        const std::shared_ptr<MediaItemCollection>& mediaItemCollection) = 0;
+        const std::shared_ptr<MediaItemCollection>& mediaItemCollection)
+        = 0;
     // The user cancelled.
     virtual void mediaPickerDidCancel(const std::shared_ptr<MediaPickerController>& mediaPicker) = 0;
 };

@@ -211,7 +211,8 @@ void Analytics::armDispatch()
     double interval = dispatchInterval();
     if (interval <= 0)
         return;
-    m_timer = ns::Timer::scheduledTimerWithTimeInterval(interval, nullptr,
+    m_timer = ns::Timer::scheduledTimerWithTimeInterval(
+        interval, nullptr,
         [](ns::Timer&) { sharedInstance().dispatch(); }, {}, true);
 }
 

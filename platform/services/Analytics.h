@@ -70,12 +70,12 @@ private:
     void stopDispatchTimer();
 
     mutable std::mutex m_lock;
-    double m_dispatchInterval = kDefaultDispatchInterval;  // guarded by m_lock
-    bool m_trackUncaughtExceptions = false;                // guarded by m_lock
-    std::vector<std::shared_ptr<Tracker>> m_trackers;      // guarded by m_lock; in creation order
-    std::vector<Hit> m_queue;                              // guarded by m_lock
-    std::unique_ptr<HitUploader> m_uploader;               // guarded by m_lock
-    std::shared_ptr<ns::Timer> m_timer;                    // main thread only
+    double m_dispatchInterval = kDefaultDispatchInterval; // guarded by m_lock
+    bool m_trackUncaughtExceptions = false; // guarded by m_lock
+    std::vector<std::shared_ptr<Tracker>> m_trackers; // guarded by m_lock; in creation order
+    std::vector<Hit> m_queue; // guarded by m_lock
+    std::unique_ptr<HitUploader> m_uploader; // guarded by m_lock
+    std::shared_ptr<ns::Timer> m_timer; // main thread only
     std::vector<std::shared_ptr<void>> m_lifecycleObservers; // main thread only: notification centre tokens
 };
 

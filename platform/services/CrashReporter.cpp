@@ -173,7 +173,7 @@ void handleFatalSignal(int number, siginfo_t* info, void*)
     }
 
     // The default action, as though no handler had been installed.
-    struct sigaction defaultAction {};
+    struct sigaction defaultAction { };
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
     sigaction(number, &defaultAction, nullptr);
@@ -229,7 +229,7 @@ std::optional<ns::Error> CrashReporter::enableWithAppID(std::string_view appID)
     if (!g_enabled.exchange(true)) {
         installAlternateStack();
         for (const auto& signal : kFatalSignals) {
-            struct sigaction action {};
+            struct sigaction action { };
             action.sa_sigaction = handleFatalSignal;
             action.sa_flags = SA_SIGINFO | SA_ONSTACK;
             sigemptyset(&action.sa_mask);

@@ -40,10 +40,10 @@ private:
     const std::string m_endpoint;
     mutable std::mutex m_lock;
     std::condition_variable_any m_wake;
-    std::deque<Hit> m_pending;     // guarded by m_lock
-    std::size_t m_inFlight = 0;    // guarded by m_lock: the first hits of m_pending, being posted
-    bool m_uploadWanted = false;   // guarded by m_lock
-    std::jthread m_thread;         // last: starts once the fields above exist
+    std::deque<Hit> m_pending; // guarded by m_lock
+    std::size_t m_inFlight = 0; // guarded by m_lock: the first hits of m_pending, being posted
+    bool m_uploadWanted = false; // guarded by m_lock
+    std::jthread m_thread; // last: starts once the fields above exist
 };
 
 }

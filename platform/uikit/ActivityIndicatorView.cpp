@@ -130,10 +130,12 @@ void ActivityIndicatorView::updateTimer()
         return;
     }
     std::weak_ptr<ActivityIndicatorView> weakSelf = sharedAs<ActivityIndicatorView>();
-    m_timer = ns::Timer::timerWithTimeInterval(kStepDuration, nullptr, [weakSelf](ns::Timer&) {
-        if (auto self = weakSelf.lock())
-            self->setNeedsDisplay();
-    }, {}, true);
+    m_timer = ns::Timer::timerWithTimeInterval(
+        kStepDuration, nullptr, [weakSelf](ns::Timer&) {
+            if (auto self = weakSelf.lock())
+                self->setNeedsDisplay();
+        },
+        {}, true);
     ns::RunLoop::main().addTimerForMode(m_timer, ns::RunLoopMode::Common);
 }
 

@@ -88,7 +88,8 @@ void AlertView::setAlertViewStyle(AlertViewStyle style)
         field->addAction([weakSelf](const std::shared_ptr<ns::Object>&) {
             if (auto self = weakSelf.lock())
                 self->updateFirstOtherButton();
-        }, ControlEventEditingChanged);
+        },
+            ControlEventEditingChanged);
         m_panel->addSubview(field);
         m_textFields.push_back(std::move(field));
     };

@@ -64,7 +64,8 @@ long AlertViewOverlay::addButtonWithTitle(std::string title)
     button->addAction([weakSelf, index](const std::shared_ptr<ns::Object>&) {
         if (auto self = weakSelf.lock())
             self->buttonPressed(index);
-    }, ControlEventTouchUpInside);
+    },
+        ControlEventTouchUpInside);
     m_buttons.push_back(button);
     styleButton(*button, index);
     setNeedsLayout();
@@ -121,10 +122,10 @@ void AlertViewOverlay::presentInWindow(const std::shared_ptr<Window>& window)
     setNeedsLayout();
     layoutIfNeeded();
     std::weak_ptr<AlertViewOverlay> weakSelf = sharedAs<AlertViewOverlay>();
-    View::animateWithDuration(kAnimationDuration, [this] { setAlpha(1); }, [weakSelf, presentation = m_presentation](bool) {
+    View::animateWithDuration(
+        kAnimationDuration, [this] { setAlpha(1); }, [weakSelf, presentation = m_presentation](bool) {
         if (auto self = weakSelf.lock(); self && self->m_presentation == presentation)
-            self->m_presenting = false;
-    });
+            self->m_presenting = false; });
 }
 
 double AlertViewOverlay::presentationTimeLeft() const
@@ -182,7 +183,8 @@ void AlertViewOverlay::dismissWithClickedButtonIndex(long index, bool animated)
         finish();
         return;
     }
-    View::animateWithDuration(kAnimationDuration, [this] { setAlpha(0); }, [finish](bool) { finish(); });
+    View::animateWithDuration(
+        kAnimationDuration, [this] { setAlpha(0); }, [finish](bool) { finish(); });
 }
 
 void AlertViewOverlay::drawAfterSubviews(cg::Context& context)

@@ -93,7 +93,7 @@ private:
     bool m_presenting = false;
     bool m_dismissing = false;
     unsigned m_presentation = 0; // counts the showings, so that a late fade leaves a new one alone
-    double m_presentedAt = 0;    // when the last showing began, on the clock
+    double m_presentedAt = 0; // when the last showing began, on the clock
 };
 
 }

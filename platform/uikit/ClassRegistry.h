@@ -40,7 +40,7 @@ private:
     ClassRegistry();
 
     mutable std::mutex m_lock;
-    std::map<std::string, ViewFactory, std::less<>> m_viewClasses;        // guarded by m_lock
+    std::map<std::string, ViewFactory, std::less<>> m_viewClasses; // guarded by m_lock
     std::map<std::string, DelegateFactory, std::less<>> m_delegateClasses; // guarded by m_lock
 };
 

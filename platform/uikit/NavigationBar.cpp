@@ -90,7 +90,8 @@ void NavigationBar::initializeWithFrame(const cg::Rect& frame)
             auto handler = self->m_onBack;
             handler();
         }
-    }, ControlEventTouchUpInside);
+    },
+        ControlEventTouchUpInside);
     m_contentView->addSubview(m_backButton);
 }
 

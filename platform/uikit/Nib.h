@@ -68,8 +68,8 @@ namespace ui {
 class Nib {
 public:
     struct Contents {
-        std::shared_ptr<View> view;                          // the root view
-        std::vector<std::shared_ptr<View>> topLevelObjects;  // the root view first
+        std::shared_ptr<View> view; // the root view
+        std::vector<std::shared_ptr<View>> topLevelObjects; // the root view first
         std::map<std::string, std::shared_ptr<View>> objectsById;
     };
 

@@ -47,10 +47,10 @@ private:
 
     std::size_t m_minimumNumberOfTouches = 1;
     std::size_t m_maximumNumberOfTouches = 10;
-    cg::Point m_start;       // window coordinates: where the translation is measured from
-    cg::Point m_touchDown;   // window coordinates: where the touch went down
+    cg::Point m_start; // window coordinates: where the translation is measured from
+    cg::Point m_touchDown; // window coordinates: where the touch went down
     cg::Point m_last;
-    cg::Point m_velocity;    // window coordinates, points per second
+    cg::Point m_velocity; // window coordinates, points per second
     double m_lastTime = 0;
 };
 

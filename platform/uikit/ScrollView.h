@@ -97,7 +97,6 @@ public:
     // point in the scroll view's coordinates that stays under the fingers.
     void pinch(double scale, cg::Point center);
 
-
 protected:
     ScrollView() = default;
     void initializeWithFrame(const cg::Rect& frame) override;

@@ -385,7 +385,8 @@ void TableView::animateCellAway(const std::shared_ptr<TableViewCell>& cell, cons
     const cg::Rect frame = cell->frame();
     std::weak_ptr<TableView> weakTable = self();
     std::weak_ptr<TableViewCell> weakCell = cell;
-    View::animateWithDuration(kRowAnimationDuration, [&] {
+    View::animateWithDuration(
+        kRowAnimationDuration, [&] {
         switch (animation) {
         case TableViewRowAnimationRight:
             cell->setFrame(frame.offsetBy(frame.width(), 0));
@@ -405,13 +406,11 @@ void TableView::animateCellAway(const std::shared_ptr<TableViewCell>& cell, cons
         default:
             cell->setAlpha(0);
             break;
-        }
-    }, [weakTable, weakCell](bool) {
+        } }, [weakTable, weakCell](bool) {
         auto table = weakTable.lock();
         auto cell = weakCell.lock();
         if (table && cell)
-            table->removeDyingCell(cell);
-    });
+            table->removeDyingCell(cell); });
 }
 
 void TableView::removeDyingCell(const std::shared_ptr<TableViewCell>& cell)

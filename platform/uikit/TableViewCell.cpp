@@ -160,7 +160,8 @@ void TableViewCell::updateStandardAccessory()
         m_standardAccessory->addAction([weakCell](const std::shared_ptr<ns::Object>&) {
             if (auto cell = weakCell.lock())
                 cell->accessoryButtonTapped();
-        }, ControlEventTouchUpInside);
+        },
+            ControlEventTouchUpInside);
         addSubview(m_standardAccessory);
     }
     setNeedsLayout();

@@ -15,9 +15,9 @@ namespace ui {
 class TableView;
 
 enum TableViewCellStyle : int {
-    TableViewCellStyleDefault = 0,  // image, text
-    TableViewCellStyleValue1 = 1,   // image, text on the left, grey detail on the right
-    TableViewCellStyleValue2 = 2,   // small tinted text in a left column, detail beside it
+    TableViewCellStyleDefault = 0, // image, text
+    TableViewCellStyleValue1 = 1, // image, text on the left, grey detail on the right
+    TableViewCellStyleValue2 = 2, // small tinted text in a left column, detail beside it
     TableViewCellStyleSubtitle = 3, // image, text, smaller grey detail below it
 };
 

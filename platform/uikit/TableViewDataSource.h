@@ -19,7 +19,8 @@ public:
     // The cell that shows a row: usually one taken from dequeueReusableCellWithIdentifier, else
     // a new one. A source that gives none leaves the row empty (logged).
     virtual std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(const std::shared_ptr<TableView>& tableView,
-        const IndexPath& indexPath) = 0;
+        const IndexPath& indexPath)
+        = 0;
 
     virtual long numberOfSectionsInTableView(const std::shared_ptr<TableView>& tableView) { return 1; }
 

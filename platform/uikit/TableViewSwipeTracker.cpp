@@ -206,7 +206,8 @@ void TableViewSwipeTracker::openButtons(const std::shared_ptr<TableView>& table,
         auto cell = weakCell.lock();
         if (tracker && cell)
             tracker->commitDeletionOfCell(cell);
-    }, ControlEventTouchUpInside);
+    },
+        ControlEventTouchUpInside);
     cell->installSwipeButtons(std::move(button), indexPath);
 }
 

@@ -10,12 +10,12 @@ namespace ui {
 
 // Where a keyboard's keys move the caret.
 enum class TextMotion {
-    Left,      // a character back
-    Right,     // a character on
+    Left, // a character back
+    Right, // a character on
     LineStart, // the start of the caret's line: just after the line break before it
-    LineEnd,   // the end of the caret's line: just before the line break after it
-    Up,        // a line up: a view that lays out its lines says where; else the line's start
-    Down,      // a line down: likewise; else the line's end
+    LineEnd, // the end of the caret's line: just before the line break after it
+    Up, // a line up: a view that lays out its lines says where; else the line's start
+    Down, // a line down: likewise; else the line's end
 };
 
 // The text of an editor and its selection: what lies between the anchor, where the selection

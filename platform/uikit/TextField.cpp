@@ -101,13 +101,11 @@ void TextField::initializeWithCoder(const Coder& coder)
         setTextAlignment(static_cast<TextAlignment>(*alignment));
     if (auto style = coder.decodeEnumForKey("borderStyle", { "none", "line", "bezel", "roundedRect" }))
         setBorderStyle(static_cast<TextBorderStyle>(*style));
-    if (auto type = coder.decodeEnumForKey("keyboardType", { "default", "asciiCapable", "numbersAndPunctuation", "url",
-            "numberPad", "phonePad", "namePhonePad", "emailAddress", "decimalPad", "twitter", "webSearch" }))
+    if (auto type = coder.decodeEnumForKey("keyboardType", { "default", "asciiCapable", "numbersAndPunctuation", "url", "numberPad", "phonePad", "namePhonePad", "emailAddress", "decimalPad", "twitter", "webSearch" }))
         setKeyboardType(static_cast<KeyboardType>(*type));
     if (auto appearance = coder.decodeEnumForKey("keyboardAppearance", { "default", "dark", "light" }))
         setKeyboardAppearance(static_cast<KeyboardAppearance>(*appearance));
-    if (auto type = coder.decodeEnumForKey("returnKeyType", { "default", "go", "google", "join", "next", "route", "search",
-            "send", "yahoo", "done", "emergencyCall" }))
+    if (auto type = coder.decodeEnumForKey("returnKeyType", { "default", "go", "google", "join", "next", "route", "search", "send", "yahoo", "done", "emergencyCall" }))
         setReturnKeyType(static_cast<ReturnKeyType>(*type));
     if (auto secure = coder.decodeBoolForKey("secureTextEntry"))
         setSecureTextEntry(*secure);

@@ -53,7 +53,8 @@ std::shared_ptr<View> Toolbar::makeViewForItem(const std::shared_ptr<BarButtonIt
     button->addAction([weakItem](const std::shared_ptr<ns::Object>&) {
         if (auto item = weakItem.lock())
             item->sendAction();
-    }, ControlEventTouchUpInside);
+    },
+        ControlEventTouchUpInside);
     updateViewForItem(button, *item, tint);
     return button;
 }

@@ -112,8 +112,7 @@ void View::initializeWithCoder(const Coder& coder)
             setAutoresizingMask(static_cast<AutoresizingMask>(*mask));
         }
     }
-    if (auto mode = coder.decodeEnumForKey("contentMode", { "scaleToFill", "scaleAspectFit", "scaleAspectFill", "redraw",
-            "center", "top", "bottom", "left", "right", "topLeft", "topRight", "bottomLeft", "bottomRight" }))
+    if (auto mode = coder.decodeEnumForKey("contentMode", { "scaleToFill", "scaleAspectFit", "scaleAspectFill", "redraw", "center", "top", "bottom", "left", "right", "topLeft", "topRight", "bottomLeft", "bottomRight" }))
         setContentMode(static_cast<ViewContentMode>(*mode));
     if (auto enabled = coder.decodeBoolForKey("userInteractionEnabled"))
         setUserInteractionEnabled(*enabled);

@@ -133,7 +133,7 @@ TEST_F(CHMLaunchViewControllerTest, TheChoiceGoesByTheButtonsTitleNotItsPlace)
         { { "Downloaded" }, 0, true, false },
         { { "Web", "iPod Library" }, 1, false, true },
         { { "iPod Library ", "Downloaded" }, 0, false, false }, // not the exact text
-        { { "Downloaded" }, -1, false, false },                 // gone without a button
+        { { "Downloaded" }, -1, false, false }, // gone without a button
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buttons.front());

@@ -153,7 +153,10 @@ private:
 
 class DesktopProgramTest : public MainLoopFixture {
 protected:
-    bool waitForEnd(ProgramRun& run) { return runUntil([&] { return run.ended(); }, kPatience); }
+    bool waitForEnd(ProgramRun& run)
+    {
+        return runUntil([&] { return run.ended(); }, kPatience);
+    }
 
     // The test's display for a program that needs one; skips when there is none.
     std::optional<std::string> display()
@@ -170,7 +173,8 @@ protected:
         const bool drawn = runUntil([&] {
             window = x.findWindow("Corvchime");
             return (window && run.err().find("first frame drawn") != std::string::npos) || run.ended();
-        }, kPatience);
+        },
+            kPatience);
         return drawn && !run.ended() ? window : std::nullopt;
     }
 
@@ -227,7 +231,8 @@ protected:
                 && std::equal(now->pixels().begin(), now->pixels().end(), previous->pixels().begin());
             previous = now;
             return still;
-        }, kPatience);
+        },
+            kPatience);
     }
 
     // Clicks a point of the road in the program's window, once the window is still.
@@ -413,7 +418,8 @@ protected:
         const bool shown = runUntil([&] {
             found = x->findWindow("Corvchime");
             return (found && run.err().find("first frame drawn") != std::string::npos) || run.ended();
-        }, kPatience);
+        },
+            kPatience);
         if (!shown || run.ended() || !found)
             return std::nullopt;
         if (auto size = x->size(*found))
@@ -450,10 +456,12 @@ protected:
     bool follow(XSession::WindowId window, const std::vector<Step>& steps, ProgramRun& run)
     {
         for (const auto& step : steps) {
-            const bool shown = step.click ? clickUntil(window, *step.click, [&] { return shows(window, *step.shows); }, run)
+            const bool shown = step.click ? clickUntil(
+                                   window, *step.click, [&] { return shows(window, *step.shows); }, run)
                                           : waitUntilShown(window, *step.shows, run);
             if (!shown) {
-                ADD_FAILURE() << "the program never showed the screen after step " << (&step - steps.data()) << "\n" << run.err();
+                ADD_FAILURE() << "the program never showed the screen after step " << (&step - steps.data()) << "\n"
+                              << run.err();
                 return false;
             }
         }
@@ -469,7 +477,8 @@ protected:
         const auto err = run.err();
         EXPECT_EQ(run.exitStatus(), 0) << err;
         for (const char* trouble : { "Sanitizer", "runtime error", "terminate called", "Aborted" })
-            EXPECT_EQ(err.find(trouble), std::string::npos) << trouble << "\n" << err;
+            EXPECT_EQ(err.find(trouble), std::string::npos) << trouble << "\n"
+                                                            << err;
     }
 
     // The same application in this process: the clicks that lead to the editor on the song, and
@@ -500,7 +509,8 @@ protected:
     {
         auto window = windowOf(run);
         if (!window) {
-            ADD_FAILURE() << "the program showed no window\n" << run.err();
+            ADD_FAILURE() << "the program showed no window\n"
+                          << run.err();
             return std::nullopt;
         }
         if (m_editorRoute.empty()) {
@@ -593,7 +603,9 @@ TEST_F(DesktopQuitTest, QuittingDuringASaveLeavesTheToneInPlaceEveryTime)
 
         if (ways[round]) {
             // A signal overtakes the click's events: it goes once the export has begun.
-            ASSERT_TRUE(clickUntil(*window, m_save, [&] { return std::filesystem::exists(scratch); }, *run)) << run->err();
+            ASSERT_TRUE(clickUntil(
+                *window, m_save, [&] { return std::filesystem::exists(scratch); }, *run))
+                << run->err();
             kill(run->pid(), ways[round]);
         } else {
             // The close request follows the click in the window's own queue of events.
@@ -619,7 +631,9 @@ TEST_F(DesktopQuitTest, CtrlCDuringARecordingLeavesAWholeRecording)
     const auto route = routeToRecorder(record);
     ASSERT_FALSE(HasFailure()) << "the way to the recorder, in this process";
     ASSERT_TRUE(follow(*window, route, *run));
-    ASSERT_TRUE(clickUntil(*window, record, [&] { return countLinesWith(run->err(), "Recording at:") == 1; }, *run)) << run->err();
+    ASSERT_TRUE(clickUntil(
+        *window, record, [&] { return countLinesWith(run->err(), "Recording at:") == 1; }, *run))
+        << run->err();
     ASSERT_TRUE(runUntil([&] { return countLinesWith(run->err(), "meter:") >= 20 || run->ended(); }, kPatience)) << run->err();
     kill(run->pid(), SIGINT);
     expectCleanEnd(*run);
@@ -653,7 +667,9 @@ TEST_F(DesktopProgramTest, ClosingTheWindowWithTheBrowserOpenEndsTheProgramAndTh
     ASSERT_TRUE(runUntil([&] {
         engine = fixtures::descendantsOf(run.pid());
         return std::any_of(engine.begin(), engine.end(), [](pid_t pid) { return fixtures::commandName(pid).starts_with("WebKitWebProces"); });
-    }, kPatience)) << "the web engine's processes run below the program";
+    },
+        kPatience))
+        << "the web engine's processes run below the program";
 
     x.requestClose(*window);
     ASSERT_TRUE(waitForEnd(run)) << "closing with the browser open does not hang";

@@ -43,8 +43,8 @@ private:
     std::atomic<bool> m_owns { false };
 
     mutable std::mutex m_lock;
-    std::optional<std::string> m_offer;         // guarded by m_lock: a text to take the selection with
-    bool m_request = false;                      // guarded by m_lock: a request for the owner's text
-    std::optional<std::string> m_received;       // guarded by m_lock
-    std::string m_text;                          // owned by the thread: what it answers with
+    std::optional<std::string> m_offer; // guarded by m_lock: a text to take the selection with
+    bool m_request = false; // guarded by m_lock: a request for the owner's text
+    std::optional<std::string> m_received; // guarded by m_lock
+    std::string m_text; // owned by the thread: what it answers with
 };

@@ -276,7 +276,8 @@ TEST_F(FileManagerTests, MovesAndReplacesAcrossFileSystems)
 {
     // The temporary folder on a file system of its own (memory), as a scratch folder can be.
     fixtures::TemporaryFolder elsewhere("/dev/shm");
-    struct stat here {}, there {};
+    struct stat here {
+    }, there {};
     if (elsewhere.path().empty() || stat(root().c_str(), &here) != 0 || stat(elsewhere.path().c_str(), &there) != 0
         || here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second file system to move across";
@@ -411,7 +412,7 @@ TEST_F(FileManagerTests, CreatesAndReplacesFilesInOneStep)
     EXPECT_EQ(readFile("/tmp/a.txt"), std::string("\0\1\2\xff", 4));
     EXPECT_EQ(readdirNames("/tmp"), std::vector<std::string> { "a.txt" });
 
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(host("/tmp/a.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 

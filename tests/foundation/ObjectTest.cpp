@@ -94,7 +94,7 @@ TEST_F(ObjectTest, OptionsDecideWhatTheChangeCarries)
     struct Case {
         const char* label;
         unsigned options;
-        std::size_t reportsAtAdd;  // before any change
+        std::size_t reportsAtAdd; // before any change
         std::size_t reportsAfterSet;
         bool hasNew, hasOld, priorFirst;
     };

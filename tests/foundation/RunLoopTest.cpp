@@ -142,7 +142,8 @@ TEST_F(RunLoopTest, RunUntilServesGLibsOtherSources)
     g_idle_add([](gpointer flag) -> gboolean {
         *static_cast<bool*>(flag) = true;
         return G_SOURCE_REMOVE;
-    }, &idleRan);
+    },
+        &idleRan);
     EXPECT_TRUE(loop.runUntil([&] { return idleRan; }));
 }
 
@@ -162,7 +163,7 @@ TEST_F(RunLoopTest, RunIteratesTheContextUntilStopped)
     ns::dispatchAsyncMain([this] { ns::dispatchAsyncMain([this] { loop.stop(); }); });
     loop.run();
     EXPECT_FALSE(loop.isRunning());
-    EXPECT_EQ(events, (std::vector<std::string> {"block"})) << "the manual clock did not reach the timer";
+    EXPECT_EQ(events, (std::vector<std::string> { "block" })) << "the manual clock did not reach the timer";
 
     // A stop from another thread ends the loop too.
     std::thread worker([&] {
@@ -182,7 +183,8 @@ TEST_F(RunLoopTest, OnTheRealClockTimersWakeTheBlockedLoop)
     EXPECT_TRUE(loop.runUntil([&] { return fired; }));
 
     int ticks = 0;
-    Timer::scheduledTimerWithTimeInterval(0.01, nullptr, [&](Timer&) { ++ticks; }, {}, true);
+    Timer::scheduledTimerWithTimeInterval(
+        0.01, nullptr, [&](Timer&) { ++ticks; }, {}, true);
     double start = ns::Clock::now();
     loop.runFor(0.05);
     EXPECT_GE(ns::Clock::now(), start + 0.05);

@@ -70,13 +70,13 @@ TEST(StringTableParseTests, RefusesWhatIsNotAStringsFile)
 {
     using namespace std::string_view_literals;
     const std::string_view refused[] = {
-        "\"a\" = \"b\"",            // no semicolon
-        "\"a\" = \"b;",             // unterminated string
-        "\"a\" = ;",                // no value
-        "\"a\" \"b\";",             // no equals sign
+        "\"a\" = \"b\"", // no semicolon
+        "\"a\" = \"b;", // unterminated string
+        "\"a\" = ;", // no value
+        "\"a\" \"b\";", // no equals sign
         "/* never closed",
-        "\"a\" = \"\xE9\";",        // Latin-1, not UTF-8
-        "\xFF\xFE\x22"sv,             // odd UTF-16 length
+        "\"a\" = \"\xE9\";", // Latin-1, not UTF-8
+        "\xFF\xFE\x22"sv, // odd UTF-16 length
         "\xFF\xFE\x00\xD8\x3B\x00"sv, // lone surrogate
         "{ \"a\" = \"b\"; }",
     };

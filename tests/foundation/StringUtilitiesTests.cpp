@@ -51,7 +51,8 @@ TEST(StringUtilitiesTests, RangeOfStringFindsByteRanges)
 
 TEST(StringUtilitiesTests, CaseInsensitiveSearchSurvivesMalformedUTF8)
 {
-    const std::string text = "ab\xff\xfe" "CD";
+    const std::string text = "ab\xff\xfe"
+                             "CD";
     EXPECT_EQ(ns::rangeOfString(text, "cd", SearchOptions::CaseInsensitive), (Range { 4, 2 }));
 }
 
@@ -105,10 +106,10 @@ TEST(StringUtilitiesTests, RecognisesWellFormedUTF8)
     EXPECT_TRUE(ns::isValidUTF8(""));
     EXPECT_TRUE(ns::isValidUTF8("plain"));
     EXPECT_TRUE(ns::isValidUTF8("é 😀 \u2019"));
-    EXPECT_FALSE(ns::isValidUTF8("\xe9"));             // a Latin-1 byte
-    EXPECT_FALSE(ns::isValidUTF8("\xc3"));             // truncated
-    EXPECT_FALSE(ns::isValidUTF8("\xc0\xaf"));         // overlong "/"
-    EXPECT_FALSE(ns::isValidUTF8("\xed\xa0\x80"));     // a surrogate
+    EXPECT_FALSE(ns::isValidUTF8("\xe9")); // a Latin-1 byte
+    EXPECT_FALSE(ns::isValidUTF8("\xc3")); // truncated
+    EXPECT_FALSE(ns::isValidUTF8("\xc0\xaf")); // overlong "/"
+    EXPECT_FALSE(ns::isValidUTF8("\xed\xa0\x80")); // a surrogate
 }
 
 }

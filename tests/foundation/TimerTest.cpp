@@ -52,7 +52,8 @@ TEST_F(TimerTest, AOneShotTimerFiresOnceAndThenReleasesItsTarget)
 TEST_F(TimerTest, IntervalsOfZeroOrLessBecomeATenthOfAMillisecond)
 {
     for (double interval : { 0.0, -1.0, -0.0 }) {
-        auto timer = Timer::scheduledTimerWithTimeInterval(interval, nullptr, [](Timer&) { }, {}, true);
+        auto timer = Timer::scheduledTimerWithTimeInterval(
+            interval, nullptr, [](Timer&) {}, {}, true);
         EXPECT_EQ(timer->timeInterval(), 0.0001) << interval;
         EXPECT_EQ(timer->fireDate(), ns::Clock::now() + 0.0001) << interval;
         timer->invalidate();
@@ -93,13 +94,15 @@ TEST_F(TimerTest, AnActionMayInvalidateItsOwnTimer)
     std::weak_ptr<Target> watch = target;
     auto counter = std::make_shared<int>(0);
     std::weak_ptr<int> actionState = counter;
-    Timer::scheduledTimerWithTimeInterval(0.1, target, [counter](Timer& timer) {
-        if (++*counter == 3) {
-            timer.invalidate();
-            // Target and action stay usable until the action returns.
-            EXPECT_EQ(*counter, 3);
-        }
-    }, {}, true);
+    Timer::scheduledTimerWithTimeInterval(
+        0.1, target, [counter](Timer& timer) {
+            if (++*counter == 3) {
+                timer.invalidate();
+                // Target and action stay usable until the action returns.
+                EXPECT_EQ(*counter, 3);
+            }
+        },
+        {}, true);
     target.reset();
     counter.reset();
 

@@ -166,10 +166,10 @@ TEST(PercentEncodingTests, DecodingGivesNothingForBadEscapesOrBytes)
         { "100%", std::nullopt },
         { "%4", std::nullopt },
         { "%zz", std::nullopt },
-        { "%E9", std::nullopt },       // a lone byte above 127
-        { "%C3", std::nullopt },       // truncated sequence
-        { "%C0%AF", std::nullopt },    // overlong form
-        { "%2541", "%41" },            // decoded once only
+        { "%E9", std::nullopt }, // a lone byte above 127
+        { "%C3", std::nullopt }, // truncated sequence
+        { "%C0%AF", std::nullopt }, // overlong form
+        { "%2541", "%41" }, // decoded once only
     };
     for (const auto& c : cases)
         EXPECT_EQ(ns::stringByRemovingPercentEncoding(c.text), c.decoded) << c.text;

@@ -164,9 +164,19 @@ ns::Bytes wavBytes()
     auto text = [&](const char* s) { b.insert(b.end(), s, s + 4); };
     auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
     auto u16 = [&](std::uint16_t v) { b.push_back(static_cast<std::uint8_t>(v)); b.push_back(static_cast<std::uint8_t>(v >> 8)); };
-    text("RIFF"); u32(36 + 64); text("WAVE");
-    text("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
-    text("data"); u32(64);
+    text("RIFF");
+    u32(36 + 64);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(8000);
+    u16(1);
+    u16(8);
+    text("data");
+    u32(64);
     for (int i = 0; i < 64; ++i)
         b.push_back(static_cast<std::uint8_t>(128 + (i % 8) * 10));
     return b;
@@ -240,8 +250,10 @@ ImagePtr makeNineRegionImage(double scale = 1.0)
     std::vector<std::uint32_t> pixels;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            int column = x < left ? 0 : x < left + middle ? 1 : 2;
-            int row = y < top ? 0 : y < top + middle ? 1 : 2;
+            int column = x < left ? 0 : x < left + middle ? 1
+                                                          : 2;
+            int row = y < top ? 0 : y < top + middle ? 1
+                                                     : 2;
             pixels.push_back(Color::rgba(column / 2.0, row / 2.0, 0.25 + 0.25 * (column == 1 || row == 1)).premultipliedARGB32());
         }
     return Image::imageWithPixels(w, h, std::move(pixels), scale);
@@ -268,9 +280,18 @@ TEST(Image, StretchableDrawingKeepsTheCaps)
             int column, row;
         };
         const Probe probes[] = {
-            { 0, 0, 0, 0 }, { 4.5, 3.5, 0, 0 }, { 5.2, 3.5, 1, 0 }, { 54.8, 3.5, 1, 0 }, { 55.2, 0, 2, 0 }, { 59.5, 3.5, 2, 0 },
-            { 0, 4.2, 0, 1 }, { 30, 20, 1, 1 }, { 59.5, 35.8, 2, 1 },
-            { 0, 36.2, 0, 2 }, { 30, 39.5, 1, 2 }, { 59.5, 39.5, 2, 2 },
+            { 0, 0, 0, 0 },
+            { 4.5, 3.5, 0, 0 },
+            { 5.2, 3.5, 1, 0 },
+            { 54.8, 3.5, 1, 0 },
+            { 55.2, 0, 2, 0 },
+            { 59.5, 3.5, 2, 0 },
+            { 0, 4.2, 0, 1 },
+            { 30, 20, 1, 1 },
+            { 59.5, 35.8, 2, 1 },
+            { 0, 36.2, 0, 2 },
+            { 30, 39.5, 1, 2 },
+            { 59.5, 39.5, 2, 2 },
         };
         for (const auto& p : probes)
             EXPECT_TRUE(colorNear(drawn->colorAtPoint({ p.x, p.y }), regionColor(p.column, p.row))) << p.x << "," << p.y;

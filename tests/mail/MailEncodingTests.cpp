@@ -77,7 +77,6 @@ TEST(MailEncodingTest, LongHeadersFoldAtSpaces)
     EXPECT_EQ(parsed.header("Subject"), value) << "unfolding gives the value back";
 }
 
-
 // Every line of a header as it goes out, CRLF not counted.
 std::vector<std::string> linesOf(const std::string& header)
 {

@@ -15,9 +15,9 @@
 // them: unfolded headers, multipart bodies split at their boundary, base64 and RFC 2047 decoded.
 struct MimeEntity {
     std::vector<std::pair<std::string, std::string>> headers; // unfolded, in order
-    std::string body;                                          // as it stands (CRLF lines)
-    std::vector<MimeEntity> parts;                             // of a multipart body
-    std::vector<std::string> rawHeaderLines;                   // before unfolding
+    std::string body; // as it stands (CRLF lines)
+    std::vector<MimeEntity> parts; // of a multipart body
+    std::vector<std::string> rawHeaderLines; // before unfolding
 
     std::optional<std::string> header(std::string_view name) const
     {

@@ -54,7 +54,6 @@ double peakOf(const std::vector<float>& samples)
 
 class AudioDecoderTest : public ::testing::Test {
 protected:
-
     fs::path tone(const std::string& name, const ToneSpec& spec)
     {
         const fs::path path = m_root / (name + fixtures::extensionOf(spec.format));

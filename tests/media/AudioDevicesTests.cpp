@@ -134,7 +134,7 @@ TEST_F(AudioDevicesTest, FileInputRefusesAFileThatIsNotAudio)
     ASSERT_TRUE(fixtures::makeTextFile(root() / "notes.wav", "not a sound"));
     for (const auto& file : { root() / "notes.wav", root() / "missing.wav" }) {
         auto input = av::FileAudioInput::create(file);
-        const auto error = input->open({}, [](const float*, std::size_t) { });
+        const auto error = input->open({}, [](const float*, std::size_t) {});
         ASSERT_TRUE(error) << file;
         EXPECT_FALSE(error->localizedDescription().empty());
     }
@@ -195,7 +195,8 @@ TEST_F(AudioDevicesTest, OpenInputWithoutAnInputGivesAnError)
 {
     av::AudioDevices::configure({ av::AudioDevices::Output::Null, av::AudioDevices::Input::None, {} });
     ns::Error error;
-    EXPECT_FALSE(av::AudioDevices::openInput({}, [](const float*, std::size_t) { }, &error));
+    EXPECT_FALSE(av::AudioDevices::openInput(
+        {}, [](const float*, std::size_t) {}, &error));
     EXPECT_EQ(error.localizedDescription(), "Audio input hardware not available.");
 
     // The null output is always there.

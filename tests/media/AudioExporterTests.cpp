@@ -113,7 +113,6 @@ TEST_F(AudioExporterTest, EncodesAtTheQualityOfOneEncoderWhateverTheThreads)
     }
 }
 
-
 // A stretch without an end runs to the source's end, which the encoders learn only when the
 // samples stop coming: the last segment is the one being filled then.
 TEST(AudioExporter, AStretchWithoutAnEndRunsToTheSourcesEnd)

@@ -317,7 +317,8 @@ TEST_F(AudioRecorderTest, ARecordingInProgressIsReadableFromTheFile)
         const auto decoded = fixtures::decodeAudioFile(hostFile());
         readable = decoded ? decoded->duration() : 0.0;
         return readable >= 2.0;
-    })) << "readable: " << readable << " s";
+    })) << "readable: "
+        << readable << " s";
     const auto decoded = fixtures::decodeAudioFile(hostFile());
     ASSERT_TRUE(decoded);
     EXPECT_NEAR(decoded->rms(0.5, 1.0), 0.3536, 0.02);

@@ -204,11 +204,11 @@ TEST_F(ID3v2, TagLengthFromTheHeader)
     const Case cases[] = {
         { { 'I', 'D', '3', 4, 0, 0, 0, 0, 2, 1 }, 10 + 257 },
         { { 'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, 5 }, 10 + 5 + 10 }, // footer
-        { { 'I', 'D', '3', 3, 0, 0x10, 0, 0, 0, 5 }, 10 + 5 },      // no footer before 2.4
-        { { 'I', 'D', '3', 5, 0, 0, 0, 0, 0, 5 }, 0 },              // unknown version
-        { { 'I', 'D', '3', 3, 0, 0, 0x80, 0, 0, 5 }, 0 },           // not syncsafe
-        { { 'I', 'D', '3', 3, 0, 0, 0, 0 }, 0 },                    // short
-        { { 0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0, 0, 0 }, 0 },        // audio, no tag
+        { { 'I', 'D', '3', 3, 0, 0x10, 0, 0, 0, 5 }, 10 + 5 }, // no footer before 2.4
+        { { 'I', 'D', '3', 5, 0, 0, 0, 0, 0, 5 }, 0 }, // unknown version
+        { { 'I', 'D', '3', 3, 0, 0, 0x80, 0, 0, 5 }, 0 }, // not syncsafe
+        { { 'I', 'D', '3', 3, 0, 0, 0, 0 }, 0 }, // short
+        { { 0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0, 0, 0 }, 0 }, // audio, no tag
     };
     for (const auto& c : cases)
         EXPECT_EQ(av::id3v2TagLength(c.header), c.length) << ns::describe(ns::Value(c.header));

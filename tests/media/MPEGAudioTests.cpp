@@ -14,7 +14,6 @@ using namespace av::mpegaudio;
 
 class MPEGAudio : public ::testing::Test {
 protected:
-
     ns::Bytes tone(const fixtures::ToneSpec& spec, const std::string& name)
     {
         EXPECT_TRUE(fixtures::makeTone(m_root / name, spec));

@@ -41,9 +41,9 @@ TEST_F(AVAssetVideoCheckTests, VideoOrMuxedTracksMakeAVideo)
         bool video;
     };
     const Case cases[] = {
-        { "/var/mobile/Downloads/movie.mp4", true },   // its video track comes after the audio
+        { "/var/mobile/Downloads/movie.mp4", true }, // its video track comes after the audio
         { "/var/mobile/Downloads/program.mpg", true }, // one muxed track
-        { "/var/mobile/Downloads/song.mp3", false },   // a cover picture is no video
+        { "/var/mobile/Downloads/song.mp3", false }, // a cover picture is no video
         { "/var/mobile/Downloads/song.m4a", false },
         { "/var/mobile/Downloads/none.mp4", false },
     };

@@ -42,8 +42,8 @@ TEST(AudioFileMetadataDurationText, NarrowsToFloatAndKeepsAtMostTwoFractionDigit
         { 29.999, "30" },
         { 0.5, "0.5" },
         { 1234.5, "1234.5" }, // no grouping separator
-        { 0.125, "0.12" },    // half to even
-        { 2.675, "2.67" },    // 2.675 as a 32-bit float lies below the half
+        { 0.125, "0.12" }, // half to even
+        { 2.675, "2.67" }, // 2.675 as a 32-bit float lies below the half
     };
     for (const auto& c : cases)
         EXPECT_EQ(AudioFileMetadata::durationText(c.seconds), c.text) << c.seconds;
@@ -67,10 +67,10 @@ TEST(AudioFileMetadataArtwork, TakesPictureBytesByKeySpace)
     av::MetadataItems items = {
         item("org.id3", "APIC", id3Picture(red)),
         item("org.id3", "TIT2", "A title"),
-        item("comn", "artwork", ns::Value(green)),                                   // other key space: skipped
-        item("org.id3", "APIC", ns::Value(green)),                                    // ID3 value without a dictionary
+        item("comn", "artwork", ns::Value(green)), // other key space: skipped
+        item("org.id3", "APIC", ns::Value(green)), // ID3 value without a dictionary
         item("org.id3", "APIC", ns::Value(ns::Dictionary { { "MIMEType", "image/png" } })), // no "data"
-        item("org.id3", "APIC", id3Picture(notAPicture)),                             // not a picture
+        item("org.id3", "APIC", id3Picture(notAPicture)), // not a picture
         item("itsk", covr, ns::Value(notAPicture)),
         item("itsk", covr, ns::Value(blue)),
     };

@@ -141,19 +141,16 @@ TEST_F(CVAssetImageGeneratorTests, AnswersEachTimeAsynchronouslyInOrder)
     std::mutex lock;
     std::vector<std::pair<double, CVAssetImageGenerator::Result>> answers;
     std::atomic<int> count = 0;
-    generatorFor("/var/mobile/Downloads/clip.mp4")->generateCGImagesAsynchronouslyForTimes(
-        { av::Time::zero(), av::Time::makeWithSeconds(0.5, 600) },
-        [&](av::Time requested, cg::ImagePtr image, av::Time, CVAssetImageGenerator::Result result, std::optional<ns::Error> error) {
-            EXPECT_EQ(result == CVAssetImageGenerator::Result::Succeeded, image != nullptr);
-            EXPECT_FALSE(error);
-            std::lock_guard guard(lock);
-            answers.emplace_back(requested.seconds(), result);
-            ++count;
-        });
+    generatorFor("/var/mobile/Downloads/clip.mp4")->generateCGImagesAsynchronouslyForTimes({ av::Time::zero(), av::Time::makeWithSeconds(0.5, 600) }, [&](av::Time requested, cg::ImagePtr image, av::Time, CVAssetImageGenerator::Result result, std::optional<ns::Error> error) {
+        EXPECT_EQ(result == CVAssetImageGenerator::Result::Succeeded, image != nullptr);
+        EXPECT_FALSE(error);
+        std::lock_guard guard(lock);
+        answers.emplace_back(requested.seconds(), result);
+        ++count;
+    });
     ASSERT_TRUE(runUntil([&] { return count == 2; }));
     std::lock_guard guard(lock);
-    EXPECT_EQ(answers, (std::vector<std::pair<double, CVAssetImageGenerator::Result>> {
-                           { 0.0, CVAssetImageGenerator::Result::Succeeded }, { 0.5, CVAssetImageGenerator::Result::Succeeded } }));
+    EXPECT_EQ(answers, (std::vector<std::pair<double, CVAssetImageGenerator::Result>> { { 0.0, CVAssetImageGenerator::Result::Succeeded }, { 0.5, CVAssetImageGenerator::Result::Succeeded } }));
 }
 
 TEST_F(CVAssetImageGeneratorTests, ThumbnailsOfAVideoFile)

@@ -112,7 +112,8 @@ TEST_F(CVMediaItemTests, AFLACGivesItsTitleAndArtistWhateverTheCaseOfTheirNames)
     EXPECT_EQ(item->author(), "Wren");
     auto common = item->mediaAsset()->commonMetadata();
     EXPECT_EQ(av::MetadataItem::metadataItemsFromArrayWithKeyKeySpace(common, ns::Value(std::string(av::AVMetadataCommonKeyArtist)),
-                  av::AVMetadataKeySpaceCommon).size(),
+                  av::AVMetadataKeySpaceCommon)
+                  .size(),
         1u);
 }
 

@@ -415,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, VoxVoiceHUDFailedStartTest,
 TEST_F(VoxVoiceHUDTest, ATouchAnywhereOnTheShownOverlayFinishesOnce)
 {
     const cg::Point points[] = {
-        { 10, 100 },  // outside the panel
+        { 10, 100 }, // outside the panel
         { 160, 284 }, // the panel's centre
         { 160, 394 }, // the Finish button
         { 310, 560 }, // the far corner

@@ -81,8 +81,7 @@ TEST_F(TrackedViewControllerTest, EveryAppearanceOnTheStackSendsAScreenViewTheFi
     navigation->pushViewController(editor, false);
     runFor(0.1);
 
-    EXPECT_EQ(screenViews(), (std::vector<std::string> { "CHMLaunchViewController", "CHMMakerViewController",
-                                 "CHMLaunchViewController", "CHMMakerViewController" }));
+    EXPECT_EQ(screenViews(), (std::vector<std::string> { "CHMLaunchViewController", "CHMMakerViewController", "CHMLaunchViewController", "CHMMakerViewController" }));
 }
 
 TEST_F(TrackedViewControllerTest, TheScreensOwnTrackerIsPreferredToTheDefaultOne)

@@ -20,7 +20,7 @@ void applyFades(DecodedAudio& audio, double fadeIn, double fadeOut);
 
 struct Alignment {
     std::int64_t offset = 0; // the test's frame n matches the reference's frame n + offset
-    double snr = 0.0;        // dB, over the frames that both hold
+    double snr = 0.0; // dB, over the frames that both hold
 };
 
 // The offset within ±maxShift frames at which `test` best matches `reference`, and the SNR there.

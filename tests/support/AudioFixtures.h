@@ -14,11 +14,11 @@
 namespace fixtures {
 
 enum class AudioFormat {
-    MP3CBR,       // constant bit rate, with the encoder's Info header
+    MP3CBR, // constant bit rate, with the encoder's Info header
     MP3VBRNoXing, // variable bit rate without a Xing header: only a scan of its frames gives its length
-    MP3VBR,       // variable bit rate with its Xing header, which counts the frames and their bytes
-    M4A,          // AAC in an MPEG-4 audio file
-    WAV,          // 16-bit PCM
+    MP3VBR, // variable bit rate with its Xing header, which counts the frames and their bytes
+    M4A, // AAC in an MPEG-4 audio file
+    WAV, // 16-bit PCM
 };
 
 enum class Waveform {

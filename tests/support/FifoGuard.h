@@ -32,7 +32,7 @@ private:
     bool m_made = false;
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
-    bool m_done = false;     // guarded by m_lock
+    bool m_done = false; // guarded by m_lock
     bool m_released = false; // guarded by m_lock
     std::thread m_watcher;
 };

@@ -110,7 +110,10 @@ public:
     }
 
     std::vector<std::pair<std::string, std::string>> tones {
-        { "Band - Song", "12.50" }, { "Chime", "3.20" }, { "Morning Bells", "28.00" }, { "Solo", "7.75" },
+        { "Band - Song", "12.50" },
+        { "Chime", "3.20" },
+        { "Morning Bells", "28.00" },
+        { "Solo", "7.75" },
     };
     std::vector<std::string> events;
     long chosen = -1;

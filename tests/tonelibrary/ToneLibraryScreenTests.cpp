@@ -298,7 +298,6 @@ TEST_F(ToneLibraryScreenTest, DoVolumeFadeLowersTheVolumeThenRewindsTheTone)
     EXPECT_EQ(player->volume(), 1.0f);
 }
 
-
 // The covers are decoded when their rows are first drawn, from what the list read with each
 // tone: a list of many tones is ready at once, and every row still shows its cover.
 TEST_F(ToneLibraryFixture, ACoverIsDecodedWhenItsRowIsFirstDrawn)

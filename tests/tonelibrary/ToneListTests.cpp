@@ -11,15 +11,15 @@ enum class Registry {
     XML,
     Binary,
     Malformed, // a file that is no property list
-    Empty,     // both arrays empty
+    Empty, // both arrays empty
     ClassicNotAnArray,
 };
 
 struct ListCase {
     const char* name;
-    std::vector<std::string> files;   // relative to /Library/Ringtones; ".m4r" ones are real tones
+    std::vector<std::string> files; // relative to /Library/Ringtones; ".m4r" ones are real tones
     Registry registry;
-    std::vector<std::string> listed;  // the listed tones' paths relative to the folder, sorted
+    std::vector<std::string> listed; // the listed tones' paths relative to the folder, sorted
 };
 
 void PrintTo(const ListCase& listCase, std::ostream* os)
@@ -129,8 +129,7 @@ TEST_F(ToneLibraryFixture, OnlyFilesAndLinksToFilesAreTones)
     for (const auto& tone : screen->fileList())
         listed.push_back(tone->path());
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string> { "/Library/Ringtones/Band - Song.m4r", "/Library/Ringtones/Folder - Tone.m4r/Inside - It.m4r",
-                          "/Library/Ringtones/Link - Song.m4r" }));
+    EXPECT_EQ(listed, (std::vector<std::string> { "/Library/Ringtones/Band - Song.m4r", "/Library/Ringtones/Folder - Tone.m4r/Inside - It.m4r", "/Library/Ringtones/Link - Song.m4r" }));
     EXPECT_FALSE(fifo.hadToRelease());
 }
 

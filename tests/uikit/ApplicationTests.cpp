@@ -86,9 +86,7 @@ TEST_F(ApplicationTest, GoingToTheBackgroundAndBackTellsTheDelegateInOrder)
     application->sendToBackground();
     EXPECT_EQ(application->applicationState(), ui::ApplicationStateBackground);
     application->bringToForeground();
-    EXPECT_EQ(events, (Log { "will resign active", "posted WillResignActiveNotification", "did enter background",
-                          "posted DidEnterBackgroundNotification", "will enter foreground", "posted WillEnterForegroundNotification",
-                          "did become active", "posted DidBecomeActiveNotification" }));
+    EXPECT_EQ(events, (Log { "will resign active", "posted WillResignActiveNotification", "did enter background", "posted DidEnterBackgroundNotification", "will enter foreground", "posted WillEnterForegroundNotification", "did become active", "posted DidBecomeActiveNotification" }));
     events.clear();
     application->terminate();
     EXPECT_EQ(events, (Log { "will resign active", "posted WillResignActiveNotification", "will terminate" }));
@@ -127,7 +125,7 @@ TEST_F(ApplicationTest, TheEndWaitsForBackgroundTasksThenTakesTheInterfaceDownWh
             application->endBackgroundTask(task);
         });
         // Timers and queued work let go of what they hold at the end too.
-        ns::Timer::scheduledTimerWithTimeInterval(3600, alive, [](ns::Timer&) { });
+        ns::Timer::scheduledTimerWithTimeInterval(3600, alive, [](ns::Timer&) {});
     });
     std::weak_ptr<void> held = alive;
     alive = nullptr;

@@ -50,8 +50,8 @@ TEST_F(ControlTest, TouchesBecomeControlEventsWithTheSeventyPointTrackingMargin)
     auto control = makeRecordedControl();
     int touch = window->beginTouch({ 60, 60 });
     EXPECT_TRUE(control->isHighlighted());
-    window->moveTouch(touch, { 200, 60 });  // 50 points right of the bounds: still inside
-    window->moveTouch(touch, { 230, 60 });  // 80 points out
+    window->moveTouch(touch, { 200, 60 }); // 50 points right of the bounds: still inside
+    window->moveTouch(touch, { 230, 60 }); // 80 points out
     EXPECT_FALSE(control->isHighlighted());
     window->moveTouch(touch, { 100, 70 });
     window->endTouch(touch);

@@ -69,8 +69,8 @@ TEST_F(GestureRecognizerTest, APanReportsItsTranslationSinceTheLastResetAndTakes
     view->addGestureRecognizer(pan);
 
     int touch = window->beginTouch({ 100, 100 });
-    window->moveTouch(touch, { 102, 100 });  // within the hysteresis
-    window->moveTouch(touch, { 110, 103 });  // begins
+    window->moveTouch(touch, { 102, 100 }); // within the hysteresis
+    window->moveTouch(touch, { 110, 103 }); // begins
     window->moveTouch(touch, { 115, 103 });
     runFor(0.1);
     window->moveTouch(touch, { 125, 101 });

@@ -75,8 +75,7 @@ TEST_F(NavigationControllerTest, PushAndPopKeepThePhonesAppearanceOrder)
     runFor(0.34);
     EXPECT_EQ(events.size(), 4u) << "the transition takes 0.35 s";
     runFor(0.02);
-    EXPECT_EQ(events, (Log { "will show Detail", "home will disappear (animated)", "Detail did load", "Detail will appear (animated)",
-                          "home did disappear (animated)", "Detail did appear (animated)", "did show Detail" }));
+    EXPECT_EQ(events, (Log { "will show Detail", "home will disappear (animated)", "Detail did load", "Detail will appear (animated)", "home did disappear (animated)", "Detail did appear (animated)", "did show Detail" }));
     EXPECT_EQ(home->view()->superview(), nullptr);
 
     events.clear();
@@ -114,8 +113,7 @@ TEST_F(NavigationControllerTest, PushesAskedForDuringATransitionWaitAndShowTheTo
     EXPECT_EQ(events, (Log { "will show A", "home will disappear (animated)", "A did load", "A will appear (animated)" }));
     events.clear();
     runFor(0.35);
-    EXPECT_EQ(events, (Log { "home did disappear (animated)", "A did appear (animated)", "did show A",
-                          "will show C", "A will disappear (animated)", "C did load", "C will appear (animated)" }));
+    EXPECT_EQ(events, (Log { "home did disappear (animated)", "A did appear (animated)", "did show A", "will show C", "A will disappear (animated)", "C did load", "C will appear (animated)" }));
     events.clear();
     runFor(0.35);
     EXPECT_EQ(events, (Log { "A did disappear (animated)", "C did appear (animated)", "did show C" }));

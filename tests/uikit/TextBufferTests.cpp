@@ -50,7 +50,10 @@ TEST(TextBuffer, KeysMoveAndExtendTheCaret)
         { "left stops at the start", make("abc", 0, 0), TextMotion::Left, false, "|abc" },
         { "right stops at the end", make("abc", 3, 3), TextMotion::Right, false, "abc|" },
         { "left over a character of two bytes", make("\xC3\xA9t\xC3\xA9", 3, 3), TextMotion::Left, false, "\xC3\xA9|t\xC3\xA9" },
-        { "right over a character of three bytes", make("a\xE2\x82\xAC" "b", 1, 1), TextMotion::Right, false, "a\xE2\x82\xAC|b" },
+        { "right over a character of three bytes", make("a\xE2\x82\xAC"
+                                                        "b",
+                                                       1, 1),
+            TextMotion::Right, false, "a\xE2\x82\xAC|b" },
         { "shift left selects", make("abcd", 3, 3), TextMotion::Left, true, "ab]c[d" },
         { "shift right grows a selection", make("abcd", 1, 2), TextMotion::Right, true, "a[bc]d" },
         { "shift left shrinks it back", make("abcd", 1, 3), TextMotion::Left, true, "a[b]cd" },
@@ -91,7 +94,9 @@ TEST(TextBuffer, EditsReplaceTheSelectionOrTheCharacterBesideTheCaret)
     struct Case {
         const char* name;
         TextBuffer before;
-        enum { Type, Backspace, Delete } edit;
+        enum { Type,
+            Backspace,
+            Delete } edit;
         std::string after;
     };
     const std::vector<Case> cases = {

@@ -87,13 +87,7 @@ TEST_F(TextFieldTest, ATapStartsEditingAndTypingAsksTheDelegateInThePlatformsOrd
     EXPECT_TRUE(field->resignFirstResponder());
     EXPECT_FALSE(field->isEditing());
     EXPECT_EQ(window->firstResponder(), nullptr);
-    EXPECT_EQ(events, (std::vector<std::string> {
-                          "should begin", "did begin", "event began",
-                          "change 0+0 \"ab\" of \"\"", "event changed",
-                          "change 2+0 \"!\" of \"ab\"",
-                          "change 2+0 \"\u00e9\" of \"ab\"", "event changed",
-                          "change 2+2 \"\" of \"ab\u00e9\"", "event changed",
-                          "should end", "did end", "event ended" }));
+    EXPECT_EQ(events, (std::vector<std::string> { "should begin", "did begin", "event began", "change 0+0 \"ab\" of \"\"", "event changed", "change 2+0 \"!\" of \"ab\"", "change 2+0 \"\u00e9\" of \"ab\"", "event changed", "change 2+2 \"\" of \"ab\u00e9\"", "event changed", "should end", "did end", "event ended" }));
 }
 
 TEST_F(TextFieldTest, TypingIsIgnoredUnlessEditingAndTheDelegateCanRefuse)
@@ -237,8 +231,7 @@ TEST_F(TextFieldTest, TypingGoesToTheCaretAndReplacesTheSelection)
     field->selectAll();
     field->insertText("Chime");
     EXPECT_EQ(field->text(), "Chime");
-    EXPECT_EQ(events, (std::vector<std::string> { "change 1+0 \"o\" of \"Sng\"", "event changed", "change 2+2 \"!\" of \"Song\"",
-                          "change 2+2 \"\" of \"Song\"", "event changed", "change 0+2 \"Chime\" of \"So\"", "event changed" }));
+    EXPECT_EQ(events, (std::vector<std::string> { "change 1+0 \"o\" of \"Sng\"", "event changed", "change 2+2 \"!\" of \"Song\"", "change 2+2 \"\" of \"Song\"", "event changed", "change 0+2 \"Chime\" of \"So\"", "event changed" }));
 
     field->resignFirstResponder();
     field->selectAll();

@@ -65,9 +65,7 @@ TEST_F(TextViewTest, ReturnBreaksTheLineTheDelegateSeesEachChangeAndTheViewGrows
     EXPECT_GT(view->sizeThatFits({ 300, 0 }).height, oneLine + 10) << "a line more";
     EXPECT_TRUE(view->resignFirstResponder());
     EXPECT_FALSE(view->pressReturn()) << "not while it does not edit";
-    EXPECT_EQ(events, (std::vector<std::string> { "should begin", "did begin", "change 0+0 \"Two tones\"", "did change to \"Two tones\"",
-                          "change 9+0 \"!\"", "change 9+0 \"\n\"", "did change to \"Two tones\n\"", "change 10+0 \"Me\"",
-                          "did change to \"Two tones\nMe\"", "should end", "did end" }));
+    EXPECT_EQ(events, (std::vector<std::string> { "should begin", "did begin", "change 0+0 \"Two tones\"", "did change to \"Two tones\"", "change 9+0 \"!\"", "change 9+0 \"\n\"", "did change to \"Two tones\n\"", "change 10+0 \"Me\"", "did change to \"Two tones\nMe\"", "should end", "did end" }));
 }
 
 TEST_F(TextViewTest, UpAndDownFollowTheLaidOutLinesAndATapPutsTheCaret)

@@ -52,8 +52,7 @@ TEST_F(ViewControllerTest, PresentingAnimatedKeepsThePhonesOrderAndRunsTheComple
     runFor(0.39);
     EXPECT_EQ(events.size(), 3u) << "the transition takes 0.4 s";
     runFor(0.02);
-    EXPECT_EQ(events, (Log { "home will disappear (animated)", "sheet did load", "sheet will appear (animated)",
-                          "home did disappear (animated)", "sheet did appear (animated)", "completion" }));
+    EXPECT_EQ(events, (Log { "home will disappear (animated)", "sheet did load", "sheet will appear (animated)", "home did disappear (animated)", "sheet did appear (animated)", "completion" }));
     EXPECT_EQ(sheet->view()->superview(), window);
     EXPECT_EQ(home->view()->superview(), nullptr) << "a presentation covers the screen";
     EXPECT_EQ(window->topmostViewController(), sheet);
@@ -70,8 +69,7 @@ TEST_F(ViewControllerTest, APresentedControllerDismissingItselfIsDismissedByItsP
     EXPECT_EQ(events, (Log { "sheet will disappear (animated)", "home will appear (animated)" }));
     EXPECT_EQ(home->presentedViewController(), sheet) << "presented until the dismissal is over";
     runFor(0.41);
-    EXPECT_EQ(events, (Log { "sheet will disappear (animated)", "home will appear (animated)", "sheet did disappear (animated)",
-                          "home did appear (animated)", "completion" }));
+    EXPECT_EQ(events, (Log { "sheet will disappear (animated)", "home will appear (animated)", "sheet did disappear (animated)", "home did appear (animated)", "completion" }));
     EXPECT_EQ(home->presentedViewController(), nullptr);
     EXPECT_EQ(sheet->presentingViewController(), nullptr);
     EXPECT_EQ(home->view()->superview(), window);
@@ -97,13 +95,10 @@ TEST_F(ViewControllerTest, ATransitionAskedForDuringAnotherWaitsForItsEnd)
         home->presentViewController(second, true, [&] { events.push_back("presented"); });
     });
     runFor(0.4);
-    EXPECT_EQ(events, (Log { "home will disappear (animated)", "first did load", "first will appear (animated)",
-                          "home did disappear (animated)", "first did appear (animated)",
-                          "first will disappear (animated)", "home will appear (animated)" }));
+    EXPECT_EQ(events, (Log { "home will disappear (animated)", "first did load", "first will appear (animated)", "home did disappear (animated)", "first did appear (animated)", "first will disappear (animated)", "home will appear (animated)" }));
     events.clear();
     runFor(0.4);
-    EXPECT_EQ(events, (Log { "first did disappear (animated)", "home did appear (animated)", "dismissed",
-                          "home will disappear (animated)", "second did load", "second will appear (animated)" }));
+    EXPECT_EQ(events, (Log { "first did disappear (animated)", "home did appear (animated)", "dismissed", "home will disappear (animated)", "second did load", "second will appear (animated)" }));
     events.clear();
     runFor(0.4);
     EXPECT_EQ(events, (Log { "home did disappear (animated)", "second did appear (animated)", "presented" }));

@@ -66,12 +66,12 @@ TEST_P(AutoresizingTest, FollowsTheSuperviewBySharingTheChangeAmongFlexibleParts
 INSTANTIATE_TEST_SUITE_P(Masks, AutoresizingTest,
     ::testing::Values(
         AutoresizingCase { "None", ui::ViewAutoresizingNone, { 10, 20, 100, 50 } },
-        AutoresizingCase { "FlexibleWidth", ui::ViewAutoresizingFlexibleWidth, { 10, 20, 348, 50 } },                       // 2
-        AutoresizingCase { "FlexibleHeight", ui::ViewAutoresizingFlexibleHeight, { 10, 20, 100, 50 - 248 } },                // 16: no room left
+        AutoresizingCase { "FlexibleWidth", ui::ViewAutoresizingFlexibleWidth, { 10, 20, 348, 50 } }, // 2
+        AutoresizingCase { "FlexibleHeight", ui::ViewAutoresizingFlexibleHeight, { 10, 20, 100, 50 - 248 } }, // 16: no room left
         AutoresizingCase { "FlexibleWidthAndHeight", ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight, { 10, 20, 348, -198 } }, // 18
-        AutoresizingCase { "Mask41", 41, { 258, 20 - 248 * 20.0 / 518, 100, 50 } },                                     // left, top, bottom
-        AutoresizingCase { "Mask44", 44, { 10, 20 - 248 * 20.0 / 518, 100, 50 } },                                      // right, top, bottom
-        AutoresizingCase { "Mask45", 45, { 10 + 248 * 10.0 / 220, 20 - 248 * 20.0 / 518, 100, 50 } },                   // all four margins
+        AutoresizingCase { "Mask41", 41, { 258, 20 - 248 * 20.0 / 518, 100, 50 } }, // left, top, bottom
+        AutoresizingCase { "Mask44", 44, { 10, 20 - 248 * 20.0 / 518, 100, 50 } }, // right, top, bottom
+        AutoresizingCase { "Mask45", 45, { 10 + 248 * 10.0 / 220, 20 - 248 * 20.0 / 518, 100, 50 } }, // all four margins
         AutoresizingCase { "FlexibleWidthAndRightMargin", ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleRightMargin,
             { 10, 20, 100 + 248 * 100.0 / 310, 50 } }),
     [](const ::testing::TestParamInfo<AutoresizingCase>& info) { return std::string(info.param.name); });
@@ -282,7 +282,8 @@ TEST_F(ViewTest, AnimationsApplyAtOnceAndCompleteAfterTheirDurationOnTheClock)
 {
     auto view = View::init();
     bool completed = false;
-    View::animateWithDuration(0.3, [&] { view->setAlpha(0.5); }, [&](bool finished) { completed = finished; });
+    View::animateWithDuration(
+        0.3, [&] { view->setAlpha(0.5); }, [&](bool finished) { completed = finished; });
     EXPECT_EQ(view->alpha(), 0.5);
     EXPECT_FALSE(completed);
     runFor(0.29);
