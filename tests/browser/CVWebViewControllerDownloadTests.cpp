@@ -157,9 +157,10 @@ TEST_F(CVWebViewControllerDownloadTest, MakeToneOnAnMP3LinkReplacesTheFileOfItsN
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(browser->string()) << "cleared once the download has started";
     EXPECT_FALSE(ui::Application::sharedApplication()->isNetworkActivityIndicatorVisible());
-    ASSERT_TRUE(fixtures::waitForWeb([&] { return overlay->progress() > 0; }));
-    EXPECT_FLOAT_EQ(
-        overlay->progress(), static_cast<float>(song.size() / 2) / static_cast<float>(song.size()));
+    // The bar moves chunk by chunk; the server holds back the second half, so it rests at half.
+    const float half = static_cast<float>(song.size() / 2) / static_cast<float>(song.size());
+    ASSERT_TRUE(fixtures::waitForWeb([&] { return overlay->progress() >= half; }));
+    EXPECT_FLOAT_EQ(overlay->progress(), half);
     EXPECT_EQ(readHostFile(downloads() / "song.mp3"), "an older download of the same name")
         << "whole until the new one is";
 
